@@ -1,0 +1,127 @@
+// The inline pass: turns the characters of one line into objects, left to
+// right. Rules, first match wins: escape, "***", "**", "*", "~~", "__",
+// backtick, ":", "[", plain character. Spans do not nest and never leave
+// their line; an unclosed span takes the rest of the line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "span_reader.hpp"
+#include "utf8.hpp"
+#include "vobj.hpp"
+
+namespace vorn {
+
+// A link's two texts and the byte offset just past it. `alt` starts at byte
+// `alt_start` and runs to "]"; the character right after "]" is passed over
+// unexamined, and `url` runs from the next one to ")". When a part is
+// missing, the link takes the rest of the line and `end` lies past it.
+struct LinkParts {
+  std::string_view alt;
+  std::string_view url;
+  std::size_t end;
+};
+
+inline LinkParts read_link(std::string_view line, std::size_t alt_start) noexcept {
+  const std::size_t n = line.size();
+  const std::size_t alt_end = span_end(line, alt_start, ']', 1);
+  LinkParts link{line.substr(alt_start, alt_end - alt_start), std::string_view(), n + 1};
+  if (alt_end + 1 >= n) return link;  // no "]", or nothing after it
+  std::size_t url_start = alt_end + 1;
+  url_start += char_length_at(line, url_start);
+  const std::size_t url_end = span_end(line, url_start, ')', 1);
+  link.url = line.substr(url_start, url_end - url_start);
+  link.end = url_end + 1;
+  return link;
+}
+
+namespace detail {
+
+// Bytes that may start something other than a plain character.
+struct InlineMarkers {
+  bool is[256] = {};
+  constexpr InlineMarkers() {
+    for (unsigned char c : std::string_view("\\*~_`:[")) is[c] = true;
+  }
+};
+inline constexpr InlineMarkers inline_markers{};
+
+}  // namespace detail
+
+// Runs the inline pass over `line` and hands each object to `visitor`:
+//   visitor.on_char(std::string_view ch)              CHAR, one character
+//   visitor.on_text(VobjType type, std::string_view)  the delimited spans
+//   visitor.on_link(VobjType::URL, alt, url)          links
+template <class Visitor>
+void scan_inline(std::string_view line, Visitor& visitor) {
+  const char* s = line.data();
+  const std::size_t n = line.size();
+  std::size_t p = 0;
+
+  // Emits a span opened by `count` bytes `delim` at p and closed by the same.
+  auto span = [&](VobjType type, char delim, std::size_t count) {
+    const std::size_t start = p + count;
+    const std::size_t end = span_end(line, start, delim, count);
+    visitor.on_text(type, line.substr(start, end - start));
+    p = end + count;
+  };
+
+  while (p < n) {
+    const auto c = static_cast<unsigned char>(s[p]);
+    if (!detail::inline_markers.is[c]) {
+      const std::size_t len = c < 0x80 ? 1 : char_length_at(line, p);
+      visitor.on_char(line.substr(p, len));
+      p += len;
+      continue;
+    }
+    switch (c) {
+      case '\\':
+        if (p + 1 >= n) {
+          // A backslash that ends the line escapes nothing; it stays a
+          // character so that no input is lost.
+          visitor.on_char(line.substr(p, 1));
+          return;
+        }
+        {
+          const std::size_t len = char_length_at(line, p + 1);
+          visitor.on_char(line.substr(p + 1, len));
+          p += 1 + len;
+        }
+        break;
+      case '*':
+        if (p + 2 < n && s[p + 1] == '*' && s[p + 2] == '*') {
+          span(VobjType::EMPHASIS, '*', 3);
+        } else if (p + 1 < n && s[p + 1] == '*') {
+          span(VobjType::BOLD, '*', 2);
+        } else {
+          span(VobjType::ITALIC, '*', 1);
+        }
+        break;
+      case '~':
+      case '_':
+        if (p + 1 < n && s[p + 1] == static_cast<char>(c)) {
+          span(c == '~' ? VobjType::STRIKETHROUGH : VobjType::UNDERLINE, static_cast<char>(c), 2);
+        } else {
+          visitor.on_char(line.substr(p, 1));
+          ++p;
+        }
+        break;
+      case '`':
+        span(VobjType::INLINECODE, '`', 1);
+        break;
+      case ':':
+        span(VobjType::EMOJI, ':', 1);
+        break;
+      default: {  // '['
+        const LinkParts link = read_link(line, p + 1);
+        visitor.on_link(VobjType::URL, link.alt, link.url);
+        p = link.end;
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace vorn

@@ -1,0 +1,118 @@
+// Splitting a document into lines, on demand, with the look-ahead that the
+// block constructs need. Lines are views into the document; nothing is copied.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace vorn {
+
+// Cuts `text` at every line feed. A line ended by a line feed loses one
+// carriage return before it; a last line without a line feed keeps its own.
+// A line feed at the very end does not open another, empty line.
+class LineCursor {
+ public:
+  explicit constexpr LineCursor(std::string_view text) noexcept : text_(text) {}
+
+  // Byte offset of the next line in the document.
+  constexpr std::size_t position() const noexcept { return pos_; }
+
+  // Takes the next line. Returns false when the document has no more.
+  bool next(std::string_view& line) noexcept {
+    const std::size_t n = text_.size();
+    if (pos_ >= n) return false;
+    const char* start = text_.data() + pos_;
+    const void* lf = std::memchr(start, '\n', n - pos_);
+    if (lf == nullptr) {
+      line = std::string_view(start, n - pos_);
+      pos_ = n;
+      return true;
+    }
+    std::size_t len = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
+    pos_ += len + 1;
+    if (len > 0 && start[len - 1] == '\r') --len;
+    line = std::string_view(start, len);
+    return true;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+// The text of a block: its content lines, each followed by a line feed.
+// `raw` is the stretch of the document that holds those lines with their own
+// line breaks, so for a document with plain line feeds the text is `raw`
+// itself, possibly missing its final line feed.
+struct BlockText {
+  std::string_view raw;
+
+  // True when the text is exactly `raw`: no carriage return to drop and no
+  // line feed to add.
+  bool is_raw() const noexcept {
+    return raw.empty() ||
+           (raw.back() == '\n' && std::memchr(raw.data(), '\r', raw.size()) == nullptr);
+  }
+
+  // Calls `sink(piece)` for consecutive pieces whose concatenation is the text.
+  template <class Sink>
+  void for_each_piece(Sink&& sink) const {
+    if (is_raw()) {
+      if (!raw.empty()) sink(raw);
+      return;
+    }
+    LineCursor lines(raw);
+    std::string_view line;
+    while (lines.next(line)) {
+      if (!line.empty()) sink(line);
+      sink(std::string_view("\n", 1));
+    }
+  }
+
+  std::size_t size() const noexcept {
+    std::size_t total = 0;
+    for_each_piece([&](std::string_view piece) { total += piece.size(); });
+    return total;
+  }
+
+  // Copies the text to `out`, which has room for size() bytes.
+  void copy_to(char* out) const noexcept {
+    for_each_piece([&](std::string_view piece) {
+      std::memcpy(out, piece.data(), piece.size());
+      out += piece.size();
+    });
+  }
+
+  std::string to_string() const {
+    std::string s;
+    s.reserve(raw.size() + 1);
+    for_each_piece([&](std::string_view piece) { s.append(piece); });
+    return s;
+  }
+};
+
+// Consumes the lines after a block's opening line up to and including the
+// first line that is exactly `terminator`, or to the end of the document.
+inline BlockText take_block(std::string_view text, LineCursor& lines,
+                            std::string_view terminator) noexcept {
+  const std::size_t start = lines.position();
+  std::size_t end = start;
+  std::string_view line;
+  while (lines.next(line)) {
+    if (line == terminator) return BlockText{text.substr(start, end - start)};
+    end = lines.position();
+  }
+  return BlockText{text.substr(start)};
+}
+
+// The block text as an owned string: every line from the line cursor up to
+// the terminator, each followed by a line feed. The cursor ends on the first
+// line after the terminator.
+inline std::string read_line_until_str(std::string_view text, LineCursor& lines,
+                                       std::string_view terminator) {
+  return take_block(text, lines, terminator).to_string();
+}
+
+}  // namespace vorn

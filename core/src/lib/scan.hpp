@@ -1,0 +1,41 @@
+// The zero-copy pass over a document: every object is handed to a visitor
+// as views into the text, in document order, without building anything.
+// `parse` and the C interface are built on it.
+#pragma once
+
+#include <string_view>
+
+#include "inline_scanner.hpp"
+#include "line_constructs.hpp"
+#include "lines.hpp"
+
+namespace vorn {
+
+// A visitor has these members (none may throw through the pass unless its
+// caller expects it):
+//   void on_char(std::string_view ch);                            CHAR
+//   void on_text(VobjType type, std::string_view text);           the spans
+//   void on_link(VobjType type, std::string_view alt, std::string_view url);
+//                                                                  URL, IMAGE, VIDEO
+//   void on_header(std::uint8_t level, std::string_view content); HEADER
+//   void on_block(VobjType type, BlockText text);                 CODEBLOCK, NOTE, WARNING
+//   void on_rule();                                               HR
+//   void on_newline();                                            NL
+// Every view points into `text` (a block's text may need its pieces joined,
+// see BlockText), so it lives as long as `text` does.
+//
+// Each visited line yields at most one line construct, then the objects of
+// its whole text, markers included, then one newline. Lines that a block
+// consumes are not visited.
+template <class Visitor>
+void scan(std::string_view text, Visitor& visitor) {
+  LineCursor lines(text);
+  std::string_view line;
+  while (lines.next(line)) {
+    scan_line_construct(text, line, lines, visitor);
+    scan_inline(line, visitor);
+    visitor.on_newline();
+  }
+}
+
+}  // namespace vorn

@@ -1,0 +1,147 @@
+// The parser against the case files, and the span reader's own rules.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "fixture.hpp"
+#include "vorn_core.hpp"
+
+namespace vorn {
+namespace {
+
+void expect_cases_parse(const std::string& file) {
+  const auto cases = test::read_cases(test::cases_dir() + "/" + file, true);
+  for (const auto& c : cases) {
+    const std::vector<Vobj> got = parse(c.input);
+    if (got != c.expected) {
+      ADD_FAILURE() << c.where << ": " << c.name << "\ninput: " << test::quote(c.input)
+                    << "\nexpected:\n"
+                    << test::describe(c.expected) << "got:\n"
+                    << test::describe(got);
+    }
+  }
+}
+
+TEST(Cases, Conformance) { expect_cases_parse("conformance.txt"); }
+TEST(Cases, Regressions) { expect_cases_parse("regressions.txt"); }
+
+// Every object type comes with its one payload variant.
+TEST(Cases, TypeAndPayloadAlwaysMatch) {
+  for (const char* file : {"conformance.txt", "regressions.txt"}) {
+    for (const auto& c : test::read_cases(test::cases_dir() + "/" + file, true)) {
+      for (const Vobj& o : parse(c.input)) {
+        std::size_t want = 0;
+        switch (o.vobj_type) {
+          case VobjType::NL: case VobjType::HR: want = 5; break;
+          case VobjType::CHAR: want = 0; break;
+          case VobjType::URL: case VobjType::IMAGE: case VobjType::VIDEO: want = 2; break;
+          case VobjType::CODEBLOCK: want = 3; break;
+          case VobjType::HEADER: want = 4; break;
+          default: want = 1; break;
+        }
+        EXPECT_EQ(o.data.index(), want) << c.where;
+      }
+    }
+  }
+}
+
+TEST(FixtureReader, RejectsWhatItCannotRead) {
+  const std::string dir = ::testing::TempDir();
+  const std::pair<const char*, const char*> bad[] = {
+      {"stray line", "case: x\nin: \"a\"\nout: CHAR \"a\" NL\nwhat\n"},
+      {"unknown type", "case: x\nin: \"a\"\nout: CHARR \"a\"\n"},
+      {"bad escape", "case: x\nin: \"\\q\"\nout: NL\n"},
+      {"missing out", "case: x\nin: \"a\"\n"},
+      {"no cases", "# nothing\n"},
+      {"CHAR of two characters", "case: x\nin: \"ab\"\nout: CHAR \"ab\" NL\n"},
+  };
+  for (const auto& [name, text] : bad) {
+    const std::string path = dir + "/bad_case.txt";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs(text, f);
+    std::fclose(f);
+    EXPECT_THROW(test::read_cases(path), std::runtime_error) << name;
+  }
+}
+
+TEST(SpanReader, ReadCharUntilStr) {
+  struct Row {
+    std::string_view line;
+    std::size_t start;
+    std::string_view delimiter;
+    std::string_view content;
+  };
+  const Row rows[] = {
+      {"ab*cd", 0, "*", "ab"},
+      {"a*b*", 1, "*", ""},
+      {"a\\*b*c", 0, "*", "a\\*b"},
+      {"\\\\*", 0, "*", "\\\\"},
+      {"a*b**", 0, "**", "a*b"},
+      {"x**", 0, "***", "x**"},
+      {"abc", 1, "]", "bc"},
+      {"abc", 3, "]", ""},
+      {"abc", 7, "]", ""},
+      {"a\\", 0, "*", "a\\"},
+      {"é*ü", 0, "*", "é"},
+      {"éa*ü*", 1, "*", "a"},
+      {"日本:猫:", 3, ":", "猫"},
+      {"a\\é*", 0, "*", "a\\é"},
+      {"abc", 0, "", ""},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(read_char_until_str(r.line, r.start, r.delimiter), r.content)
+        << test::quote(r.line) << " from " << r.start << " to " << test::quote(r.delimiter);
+  }
+}
+
+TEST(SpanReader, CharAt) {
+  EXPECT_EQ(char_at("héllo", 0), std::optional<char32_t>(U'h'));
+  EXPECT_EQ(char_at("héllo", 1), std::optional<char32_t>(U'é'));
+  EXPECT_EQ(char_at("héllo", 4), std::optional<char32_t>(U'o'));
+  EXPECT_EQ(char_at("héllo", 5), std::nullopt);
+  EXPECT_EQ(char_at("héllo", 99), std::nullopt);
+  EXPECT_EQ(char_at("a😀b", 1), std::optional<char32_t>(U'😀'));
+  EXPECT_EQ(char_at("a😀b", 2), std::optional<char32_t>(U'b'));
+  EXPECT_EQ(char_at("", 0), std::nullopt);
+  EXPECT_EQ(char_at("\xC3", 0), std::optional<char32_t>(0xFFFD));  // cut-off sequence
+}
+
+TEST(Lines, ReadLineUntilStrLeavesCursorAfterTerminator) {
+  const std::string_view text = "a\n:::\nb\n";
+  LineCursor lines(text);
+  EXPECT_EQ(read_line_until_str(text, lines, ":::"), "a\n");
+  std::string_view line;
+  ASSERT_TRUE(lines.next(line));
+  EXPECT_EQ(line, "b");
+  EXPECT_FALSE(lines.next(line));
+}
+
+TEST(Utf8, FirstInvalid) {
+  const std::pair<std::string_view, std::size_t> rows[] = {
+      {"", std::string_view::npos},
+      {"plain ascii text, long enough for the word loop", std::string_view::npos},
+      {"é中😀\xF4\x8F\xBF\xBF", std::string_view::npos},
+      {std::string_view("a\0b", 3), std::string_view::npos},
+      {"\x80", 0},
+      {"ab\xC0\xAF", 2},
+      {"\xED\xA0\x80", 0},
+      {"\xED\x9F\xBF\xE2", 3},
+      {"\xE0\x9F\xBF", 0},
+      {"\xF0\x8F\xBF\xBF", 0},
+      {"\xF4\x90\x80\x80", 0},
+      {"\xF5\x80\x80\x80", 0},
+      {"\xFF", 0},
+      {"abcdefghij\xC3", 10},
+      {"\xC3(", 0},
+      {"\xE2\x82(", 0},
+  };
+  for (const auto& [text, at] : rows) {
+    EXPECT_EQ(utf8_first_invalid(text), at) << test::quote(text);
+  }
+}
+
+}  // namespace
+}  // namespace vorn

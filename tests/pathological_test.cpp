@@ -1,0 +1,124 @@
+// Large inputs that would take quadratic time in a careless scanner. Each is
+// checked for the shape of its result (counts, first and last objects); the
+// time is the CTest timeout's business.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "fixture.hpp"
+#include "vorn_core.hpp"
+
+namespace vorn {
+namespace {
+
+// Counts the objects of each type and keeps the first and last, without
+// building the whole sequence.
+struct Shape {
+  std::array<std::size_t, vobj_type_count> count{};
+  std::size_t total = 0;
+  Vobj first, last;
+
+  void note(VobjType type, std::string payload) {
+    ++count[static_cast<std::size_t>(type)];
+    last = Vobj{type, Text{std::move(payload)}};
+    if (total++ == 0) first = last;
+  }
+  static std::string head(std::string_view s) {
+    return std::string(s.substr(0, 8));
+  }
+  void on_char(std::string_view ch) { note(VobjType::CHAR, std::string(ch)); }
+  void on_text(VobjType type, std::string_view text) { note(type, head(text)); }
+  void on_link(VobjType type, std::string_view alt, std::string_view url) {
+    note(type, head(alt).append("|").append(head(url)));
+  }
+  void on_header(std::uint8_t, std::string_view content) { note(VobjType::HEADER, head(content)); }
+  void on_block(VobjType type, BlockText text) { note(type, std::to_string(text.size())); }
+  void on_rule() { note(VobjType::HR, ""); }
+  void on_newline() { note(VobjType::NL, ""); }
+};
+
+std::string repeat(std::string_view unit, std::size_t times, std::string_view prefix = "") {
+  std::string s;
+  s.reserve(prefix.size() + unit.size() * times);
+  s.append(prefix);
+  for (std::size_t i = 0; i < times; ++i) s += unit;
+  return s;
+}
+
+std::string line_of(char c) { return std::string(50'000'000, c); }
+
+struct Row {
+  const char* name;
+  std::string (*make)();
+  std::vector<std::pair<VobjType, std::size_t>> counts;
+  const char* first;
+  const char* last;
+};
+
+
+TEST(Pathological, ShapeOfLargeInputs) {
+  const Row rows[] = {
+      {"50 MB of stars", [] { return line_of('*'); },
+       {{VobjType::EMPHASIS, 8'333'333}, {VobjType::BOLD, 1}, {VobjType::NL, 1}},
+       "EMPHASIS", "NL"},
+      {"50 MB of [", [] { return line_of('['); }, {{VobjType::URL, 1}, {VobjType::NL, 1}}, "URL",
+       "NL"},
+      {"50 MB of backslashes", [] { return line_of('\\'); },
+       {{VobjType::CHAR, 25'000'000}, {VobjType::NL, 1}}, "CHAR", "NL"},
+      {"50 MB of colons", [] { return line_of(':'); },
+       {{VobjType::EMOJI, 25'000'000}, {VobjType::NL, 1}}, "EMOJI", "NL"},
+      {"50 MB of backticks: a code block opener", [] { return line_of('`'); },
+       {{VobjType::CODEBLOCK, 1}, {VobjType::INLINECODE, 25'000'000}, {VobjType::NL, 1}},
+       "CODEBLOCK", "NL"},
+      {"50 MB of underscores", [] { return line_of('_'); },
+       {{VobjType::UNDERLINE, 12'500'000}, {VobjType::NL, 1}}, "UNDERLINE", "NL"},
+      {"a million unclosed spans", [] { return repeat("**a*\n", 1'000'000); },
+       {{VobjType::BOLD, 1'000'000}, {VobjType::NL, 1'000'000}}, "BOLD", "NL"},
+      {"a million ::: lines", [] { return repeat(":::\n", 1'000'000); },
+       {{VobjType::NOTE, 500'000}, {VobjType::EMOJI, 1'000'000}, {VobjType::NL, 500'000}}, "NOTE",
+       "NL"},
+      {"a code block that never closes", [] { return repeat("x *y*\n", 2'000'000, "```\n"); },
+       {{VobjType::CODEBLOCK, 1}, {VobjType::INLINECODE, 2}, {VobjType::NL, 1}}, "CODEBLOCK", "NL"},
+      {"a million image lines", [] { return repeat("![a](b)\n", 1'000'000); },
+       {{VobjType::IMAGE, 1'000'000}, {VobjType::CHAR, 1'000'000}, {VobjType::URL, 1'000'000},
+        {VobjType::NL, 1'000'000}},
+       "IMAGE", "NL"},
+      {"unclosed links on one line", [] { return repeat("[a](", 10'000'000); },
+       {{VobjType::URL, 1}, {VobjType::NL, 1}}, "URL", "NL"},
+      {"escaped delimiters inside one span", [] { return repeat("\\*", 20'000'000, "*"); },
+       {{VobjType::ITALIC, 1}, {VobjType::NL, 1}}, "ITALIC", "NL"},
+      {"long run of 4-byte characters", [] { return repeat("😀", 10'000'000); },
+       {{VobjType::CHAR, 10'000'000}, {VobjType::NL, 1}}, "CHAR \"😀\"", "NL"},
+  };
+  for (const Row& row : rows) {
+    const std::string text = row.make();
+    Shape shape;
+    scan(text, shape);
+    std::size_t total = 0;
+    for (const auto& [type, n] : row.counts) {
+      EXPECT_EQ(shape.count[static_cast<std::size_t>(type)], n)
+          << row.name << ": " << test::describe({Vobj{type, None{}}});
+      total += n;
+    }
+    EXPECT_EQ(shape.total, total) << row.name << ": objects of other types";
+    const std::string first = test::describe({shape.first});
+    const std::string last = test::describe({shape.last});
+    EXPECT_TRUE(first.starts_with(row.first)) << row.name << ": first " << first;
+    EXPECT_TRUE(last.starts_with(row.last)) << row.name << ": last " << last;
+  }
+}
+
+// parse() itself on a large input: the same shape as the scan.
+TEST(Pathological, ParseOfManyLines) {
+  const std::string text = repeat("# t\n:a: [b](c)\n", 200'000);
+  const std::vector<Vobj> objects = parse(text);
+  ASSERT_EQ(objects.size(), 200'000u * (1 + 3 + 1 + 4));
+  EXPECT_EQ(objects.front(), (Vobj{VobjType::HEADER, Header{1, "t"}}));
+  EXPECT_EQ(objects[objects.size() - 2], (Vobj{VobjType::URL, ImageVideoUrl{"b", "c"}}));
+  EXPECT_EQ(objects.back().vobj_type, VobjType::NL);
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,294 @@
+// The command-line driver end to end: the case files through `vorn` (its
+// records decoded back into objects), the exact output format, and every
+// way it can fail.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "fixture.hpp"
+
+namespace vorn {
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string read_file(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void write_file(const std::string& path, std::string_view data) {
+  std::ofstream f(path, std::ios::binary);
+  f.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+// Runs `vorn` through the shell with `redirect` as its standard input and
+// whatever `setup` puts before it.
+Outcome run_shell(const std::string& redirect, const std::string& setup = "",
+              const std::string& out_target = "") {
+  const std::string dir = ::testing::TempDir();
+  const std::string out = out_target.empty() ? dir + "/vorn_out" : out_target;
+  const std::string err = dir + "/vorn_err";
+  const std::string command =
+      setup + " \"" VORN_EXE "\" " + redirect + " > " + out + " 2> " + dir + "/vorn_err";
+  const int raw = std::system(("sh -c '" + command + "'").c_str());
+  Outcome r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  if (out_target.empty()) r.out = read_file(out);
+  r.err = read_file(err);
+  return r;
+}
+
+Outcome run_vorn(std::string_view input) {
+  const std::string in = ::testing::TempDir() + "/vorn_in";
+  write_file(in, input);
+  return run_shell("< " + in);
+}
+
+std::string base64_decode(std::string_view in, bool& ok) {
+  auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  std::string out;
+  ok = in.size() % 4 == 0;
+  for (std::size_t i = 0; ok && i < in.size(); i += 4) {
+    int v[4];
+    for (int k = 0; k < 4; ++k) {
+      v[k] = in[i + k] == '=' && i + 4 == in.size() && k >= 2 ? 0 : value(in[i + k]);
+      if (v[k] < 0) ok = false;
+    }
+    if (!ok) break;
+    const unsigned n = (unsigned(v[0]) << 18) | (unsigned(v[1]) << 12) | (unsigned(v[2]) << 6) | unsigned(v[3]);
+    out += static_cast<char>(n >> 16);
+    if (in[i + 2] != '=') out += static_cast<char>((n >> 8) & 0xFF);
+    if (in[i + 3] != '=') out += static_cast<char>(n & 0xFF);
+    if (in[i + 2] == '=' && in[i + 3] != '=') ok = false;
+  }
+  return out;
+}
+
+// Reads the record stream back into objects; throws on anything malformed.
+std::vector<Vobj> read_records(const std::string& stream) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < stream.size()) {
+    const std::size_t lf = stream.find('\n', start);
+    if (lf == std::string::npos) throw std::runtime_error("output does not end in a line feed");
+    lines.push_back(stream.substr(start, lf - start));
+    start = lf + 1;
+  }
+  std::vector<Vobj> out;
+  std::size_t i = 0;
+  auto value = [&](std::string_view key) {
+    if (i >= lines.size() || !std::string_view(lines[i]).starts_with(key)) {
+      throw std::runtime_error("expected " + std::string(key) + " at line " + std::to_string(i + 1));
+    }
+    bool ok;
+    std::string v = base64_decode(std::string_view(lines[i++]).substr(key.size()), ok);
+    if (!ok) throw std::runtime_error("bad base64 at line " + std::to_string(i));
+    return v;
+  };
+  while (i < lines.size()) {
+    const std::string type_line = lines[i++];
+    if (!type_line.starts_with("TYPE=")) throw std::runtime_error("expected TYPE= at line " + std::to_string(i));
+    const std::string type = type_line.substr(5);
+    static const std::pair<const char*, VobjType> texts[] = {
+        {"ITALIC", VobjType::ITALIC},       {"BOLD", VobjType::BOLD},
+        {"EMPHASIS", VobjType::EMPHASIS},   {"STRIKETHROUGH", VobjType::STRIKETHROUGH},
+        {"UNDERLINE", VobjType::UNDERLINE}, {"NOTE", VobjType::NOTE},
+        {"WARNING", VobjType::WARNING}};
+    static const std::pair<const char*, VobjType> links[] = {
+        {"URL", VobjType::URL}, {"IMAGE", VobjType::IMAGE}, {"VIDEO", VobjType::VIDEO}};
+    bool known = true;
+    if (type == "NL") {
+      out.push_back({VobjType::NL, None{}});
+    } else if (type == "HR") {
+      out.push_back({VobjType::HR, None{}});
+    } else if (type == "CHAR") {
+      out.push_back({VobjType::CHAR, Char{value("CHAR=")}});
+    } else if (type == "EMOJI") {
+      out.push_back({VobjType::EMOJI, Text{value("NAME=")}});
+    } else if (type == "INLINECODE") {
+      out.push_back({VobjType::INLINECODE, Text{value("CODE=")}});
+    } else if (type == "CODEBLOCK") {
+      std::string language = value("LANGUAGE=");
+      out.push_back({VobjType::CODEBLOCK, CodeBlock{std::move(language), value("CODE=")}});
+    } else if (type == "HEADER") {
+      if (i >= lines.size() || !lines[i].starts_with("LEVEL=")) throw std::runtime_error("no LEVEL=");
+      const std::string level = lines[i++].substr(6);
+      if (level != "1" && level != "2" && level != "3") throw std::runtime_error("bad level " + level);
+      out.push_back({VobjType::HEADER, Header{static_cast<std::uint8_t>(level[0] - '0'), value("TEXT=")}});
+    } else {
+      known = false;
+      for (const auto& [name, t] : texts) {
+        if (type == name) {
+          out.push_back({t, Text{value("TEXT=")}});
+          known = true;
+        }
+      }
+      for (const auto& [name, t] : links) {
+        if (type == name) {
+          std::string alt = value("ALT=");
+          out.push_back({t, ImageVideoUrl{std::move(alt), value("URL=")}});
+          known = true;
+        }
+      }
+    }
+    if (!known) throw std::runtime_error("unknown type " + type);
+    if (i >= lines.size() || !lines[i].empty()) {
+      throw std::runtime_error("no empty line after record at line " + std::to_string(i + 1));
+    }
+    ++i;
+  }
+  return out;
+}
+
+void expect_cases_through_cli(const std::string& file) {
+  for (const auto& c : test::read_cases(test::cases_dir() + "/" + file, true)) {
+    const Outcome r = run_vorn(c.input);
+    EXPECT_EQ(r.status, 0) << c.where;
+    EXPECT_EQ(r.err, "") << c.where;
+    std::vector<Vobj> got;
+    try {
+      got = read_records(r.out);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << c.where << ": " << e.what();
+      continue;
+    }
+    if (got != c.expected) {
+      ADD_FAILURE() << c.where << ": " << c.name << "\nexpected:\n"
+                    << test::describe(c.expected) << "got:\n"
+                    << test::describe(got);
+    }
+  }
+}
+
+TEST(Cli, Conformance) { expect_cases_through_cli("conformance.txt"); }
+TEST(Cli, Regressions) { expect_cases_through_cli("regressions.txt"); }
+
+TEST(Cli, ExactStreamForAHeader) {
+  const Outcome r = run_vorn("# Hi\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "TYPE=HEADER\nLEVEL=1\nTEXT=SGk=\n\n"
+            "TYPE=CHAR\nCHAR=Iw==\n\nTYPE=CHAR\nCHAR=IA==\n\n"
+            "TYPE=CHAR\nCHAR=SA==\n\nTYPE=CHAR\nCHAR=aQ==\n\n"
+            "TYPE=NL\n\n");
+}
+
+TEST(Cli, ValuesAreOneLineEach) {
+  // Empty value, a value holding line feeds and "=", a level in decimal,
+  // and a strikethrough span, which is written like the other spans.
+  const Outcome r = run_vorn("## \n:::\na=b\n\n:::\n~~x~~**hi**\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "TYPE=HEADER\nLEVEL=2\nTEXT=\n\n"
+            "TYPE=CHAR\nCHAR=Iw==\n\nTYPE=CHAR\nCHAR=Iw==\n\nTYPE=CHAR\nCHAR=IA==\n\nTYPE=NL\n\n"
+            "TYPE=NOTE\nTEXT=YT1iCgo=\n\nTYPE=EMOJI\nNAME=\n\nTYPE=EMOJI\nNAME=\n\nTYPE=NL\n\n"
+            "TYPE=STRIKETHROUGH\nTEXT=eA==\n\nTYPE=BOLD\nTEXT=aGk=\n\nTYPE=NL\n\n");
+}
+
+TEST(Cli, EmptyInputIsAnEmptyDocument) {
+  const Outcome r = run_vorn("");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(Cli, LargeInputPassesWhole) {
+  // Crosses the read and write buffers' sizes; no final line feed.
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text += "line *" + std::to_string(i) + "*\n";
+  text += "end";
+  const Outcome r = run_vorn(text);
+  ASSERT_EQ(r.status, 0);
+  const std::vector<Vobj> got = read_records(r.out);
+  ASSERT_EQ(got.size(), 100000u * 7 + 4);
+  EXPECT_EQ(got[got.size() - 2], (Vobj{VobjType::CHAR, Char{"d"}}));
+}
+
+TEST(Cli, RejectsBadInputWithAMessage) {
+  struct Row {
+    std::string input;
+    std::string message;
+  };
+  using namespace std::string_literals;
+  const Row rows[] = {
+      {"ab\xFF", "vorn: input is not valid UTF-8 at byte offset 2\n"},
+      {"\xC0\xAF", "vorn: input is not valid UTF-8 at byte offset 0\n"},
+      {"ok\n\xE2\x82", "vorn: input is not valid UTF-8 at byte offset 3\n"},
+      {"a\0b"s, "vorn: input holds a NUL byte at byte offset 1\n"},
+      {"\0\xFF"s, "vorn: input holds a NUL byte at byte offset 0\n"},
+  };
+  for (const Row& row : rows) {
+    const Outcome r = run_vorn(row.input);
+    EXPECT_EQ(r.status, 1) << test::quote(row.input);
+    EXPECT_EQ(r.out, "") << test::quote(row.input);
+    EXPECT_EQ(r.err, row.message) << test::quote(row.input);
+  }
+}
+
+TEST(Cli, ReadErrorIsReported) {
+  const Outcome r = run_shell("< /");  // reading a directory fails with EISDIR
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "vorn: cannot read standard input: Is a directory\n");
+}
+
+TEST(Cli, WriteErrorIsReported) {
+  const std::string in = ::testing::TempDir() + "/vorn_in";
+  write_file(in, "# Hi\n");
+  const Outcome r = run_shell("< " + in, "", "/dev/full");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "vorn: cannot write standard output: No space left on device\n");
+}
+
+TEST(Cli, ArgumentsAreIgnored) {
+  const std::string in = ::testing::TempDir() + "/vorn_in";
+  write_file(in, "x");
+  const Outcome r = run_shell("--help -v < " + in);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "TYPE=CHAR\nCHAR=eA==\n\nTYPE=NL\n\n");
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VORN_NO_ULIMIT
+#endif
+#endif
+#else
+#define VORN_NO_ULIMIT
+#endif
+
+#ifndef VORN_NO_ULIMIT
+TEST(Cli, OutOfMemoryWhileReading) {
+  // A sparse file claims 64 GiB: more than the address space allows.
+  const std::string in = ::testing::TempDir() + "/vorn_sparse";
+  ASSERT_EQ(std::system(("truncate -s 64G " + in).c_str()), 0);
+  const Outcome r = run_shell("< " + in, "ulimit -v 1000000;");
+  std::remove(in.c_str());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "vorn: out of memory reading standard input\n");
+}
+#endif
+
+}  // namespace
+}  // namespace vorn

@@ -68,7 +68,9 @@ void* checked_malloc(std::size_t size) noexcept {
 }
 
 char* c_string(std::string_view s) noexcept {
-  if (std::memchr(s.data(), '\0', s.size()) != nullptr) s = std::string_view();
+  // An empty view may have no data pointer at all, and memchr and memcpy
+  // must not see a null pointer even for zero bytes.
+  if (s.empty() || std::memchr(s.data(), '\0', s.size()) != nullptr) return c_string_of_size(0);
   char* out = c_string_of_size(s.size());
   std::memcpy(out, s.data(), s.size());
   return out;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "fixture.hpp"
+#include "record_stream.hpp"
 
 namespace vorn {
 namespace {
@@ -56,109 +57,6 @@ Outcome run_vorn(std::string_view input) {
   return run_shell("< " + in);
 }
 
-std::string base64_decode(std::string_view in, bool& ok) {
-  auto value = [](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-  };
-  std::string out;
-  ok = in.size() % 4 == 0;
-  for (std::size_t i = 0; ok && i < in.size(); i += 4) {
-    int v[4];
-    for (int k = 0; k < 4; ++k) {
-      v[k] = in[i + k] == '=' && i + 4 == in.size() && k >= 2 ? 0 : value(in[i + k]);
-      if (v[k] < 0) ok = false;
-    }
-    if (!ok) break;
-    const unsigned n = (unsigned(v[0]) << 18) | (unsigned(v[1]) << 12) | (unsigned(v[2]) << 6) | unsigned(v[3]);
-    out += static_cast<char>(n >> 16);
-    if (in[i + 2] != '=') out += static_cast<char>((n >> 8) & 0xFF);
-    if (in[i + 3] != '=') out += static_cast<char>(n & 0xFF);
-    if (in[i + 2] == '=' && in[i + 3] != '=') ok = false;
-  }
-  return out;
-}
-
-// Reads the record stream back into objects; throws on anything malformed.
-std::vector<Vobj> read_records(const std::string& stream) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < stream.size()) {
-    const std::size_t lf = stream.find('\n', start);
-    if (lf == std::string::npos) throw std::runtime_error("output does not end in a line feed");
-    lines.push_back(stream.substr(start, lf - start));
-    start = lf + 1;
-  }
-  std::vector<Vobj> out;
-  std::size_t i = 0;
-  auto value = [&](std::string_view key) {
-    if (i >= lines.size() || !std::string_view(lines[i]).starts_with(key)) {
-      throw std::runtime_error("expected " + std::string(key) + " at line " + std::to_string(i + 1));
-    }
-    bool ok;
-    std::string v = base64_decode(std::string_view(lines[i++]).substr(key.size()), ok);
-    if (!ok) throw std::runtime_error("bad base64 at line " + std::to_string(i));
-    return v;
-  };
-  while (i < lines.size()) {
-    const std::string type_line = lines[i++];
-    if (!type_line.starts_with("TYPE=")) throw std::runtime_error("expected TYPE= at line " + std::to_string(i));
-    const std::string type = type_line.substr(5);
-    static const std::pair<const char*, VobjType> texts[] = {
-        {"ITALIC", VobjType::ITALIC},       {"BOLD", VobjType::BOLD},
-        {"EMPHASIS", VobjType::EMPHASIS},   {"STRIKETHROUGH", VobjType::STRIKETHROUGH},
-        {"UNDERLINE", VobjType::UNDERLINE}, {"NOTE", VobjType::NOTE},
-        {"WARNING", VobjType::WARNING}};
-    static const std::pair<const char*, VobjType> links[] = {
-        {"URL", VobjType::URL}, {"IMAGE", VobjType::IMAGE}, {"VIDEO", VobjType::VIDEO}};
-    bool known = true;
-    if (type == "NL") {
-      out.push_back({VobjType::NL, None{}});
-    } else if (type == "HR") {
-      out.push_back({VobjType::HR, None{}});
-    } else if (type == "CHAR") {
-      out.push_back({VobjType::CHAR, Char{value("CHAR=")}});
-    } else if (type == "EMOJI") {
-      out.push_back({VobjType::EMOJI, Text{value("NAME=")}});
-    } else if (type == "INLINECODE") {
-      out.push_back({VobjType::INLINECODE, Text{value("CODE=")}});
-    } else if (type == "CODEBLOCK") {
-      std::string language = value("LANGUAGE=");
-      out.push_back({VobjType::CODEBLOCK, CodeBlock{std::move(language), value("CODE=")}});
-    } else if (type == "HEADER") {
-      if (i >= lines.size() || !lines[i].starts_with("LEVEL=")) throw std::runtime_error("no LEVEL=");
-      const std::string level = lines[i++].substr(6);
-      if (level != "1" && level != "2" && level != "3") throw std::runtime_error("bad level " + level);
-      out.push_back({VobjType::HEADER, Header{static_cast<std::uint8_t>(level[0] - '0'), value("TEXT=")}});
-    } else {
-      known = false;
-      for (const auto& [name, t] : texts) {
-        if (type == name) {
-          out.push_back({t, Text{value("TEXT=")}});
-          known = true;
-        }
-      }
-      for (const auto& [name, t] : links) {
-        if (type == name) {
-          std::string alt = value("ALT=");
-          out.push_back({t, ImageVideoUrl{std::move(alt), value("URL=")}});
-          known = true;
-        }
-      }
-    }
-    if (!known) throw std::runtime_error("unknown type " + type);
-    if (i >= lines.size() || !lines[i].empty()) {
-      throw std::runtime_error("no empty line after record at line " + std::to_string(i + 1));
-    }
-    ++i;
-  }
-  return out;
-}
-
 void expect_cases_through_cli(const std::string& file) {
   for (const auto& c : test::read_cases(test::cases_dir() + "/" + file, true)) {
     const Outcome r = run_vorn(c.input);
@@ -166,7 +64,7 @@ void expect_cases_through_cli(const std::string& file) {
     EXPECT_EQ(r.err, "") << c.where;
     std::vector<Vobj> got;
     try {
-      got = read_records(r.out);
+      got = test::read_records(r.out);
     } catch (const std::exception& e) {
       ADD_FAILURE() << c.where << ": " << e.what();
       continue;
@@ -218,7 +116,7 @@ TEST(Cli, LargeInputPassesWhole) {
   text += "end";
   const Outcome r = run_vorn(text);
   ASSERT_EQ(r.status, 0);
-  const std::vector<Vobj> got = read_records(r.out);
+  const std::vector<Vobj> got = test::read_records(r.out);
   ASSERT_EQ(got.size(), 100000u * 7 + 4);
   EXPECT_EQ(got[got.size() - 2], (Vobj{VobjType::CHAR, Char{"d"}}));
 }
@@ -287,6 +185,15 @@ TEST(Cli, OutOfMemoryWhileReading) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "vorn: out of memory reading standard input\n");
+}
+
+TEST(Cli, OutOfMemoryWhileParsingWritesNoPartialStream) {
+  // 20 MB of text fits; its 20 million records do not.
+  const std::string in = ::testing::TempDir() + "/vorn_in";
+  write_file(in, std::string(20'000'000, 'x'));
+  const Outcome r = run_shell("< " + in, "ulimit -v 400000;");
+  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(r.out, "");
 }
 #endif
 

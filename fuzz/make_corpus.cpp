@@ -1,0 +1,24 @@
+// Writes the input of every case in the case files to a file of its own: the
+// fuzzers' seed corpus.
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "fixture.hpp"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_corpus DIR\n");
+    return 2;
+  }
+  int n = 0;
+  for (const char* file : {"conformance.txt", "regressions.txt"}) {
+    for (const auto& c : vorn::test::read_cases(vorn::test::cases_dir() + "/" + file, true)) {
+      std::ofstream out(std::string(argv[1]) + "/case" + std::to_string(n++), std::ios::binary);
+      out << c.input;
+    }
+  }
+  std::printf("%d seeds\n", n);
+  return 0;
+}

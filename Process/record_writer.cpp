@@ -1,6 +1,8 @@
 #include "record_writer.hpp"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "base64.hpp"
 
@@ -8,19 +10,99 @@ namespace vorn::cli {
 
 namespace {
 
-constexpr std::string_view type_names[] = {
-    "NL",    "CHAR",       "ITALIC",    "BOLD",  "EMPHASIS", "STRIKETHROUGH",
-    "UNDERLINE", "URL",    "EMOJI",     "INLINECODE", "CODEBLOCK", "IMAGE",
-    "VIDEO", "HEADER",     "HR",        "NOTE",  "WARNING",
+constexpr std::string_view type_lines[] = {
+    "TYPE=NL\n",        "TYPE=CHAR\n",          "TYPE=ITALIC\n",    "TYPE=BOLD\n",
+    "TYPE=EMPHASIS\n",  "TYPE=STRIKETHROUGH\n", "TYPE=UNDERLINE\n", "TYPE=URL\n",
+    "TYPE=EMOJI\n",     "TYPE=INLINECODE\n",    "TYPE=CODEBLOCK\n", "TYPE=IMAGE\n",
+    "TYPE=VIDEO\n",     "TYPE=HEADER\n",        "TYPE=HR\n",        "TYPE=NOTE\n",
+    "TYPE=WARNING\n",
 };
 
 // Base64 goes out in pieces of this many input bytes, so a value of any size
 // passes through the fixed buffer.
 constexpr std::size_t base64_piece = 3 * 16384;
 
-void put_value(OutputBuffer& out, std::string_view key, const char* value) noexcept {
-  out.put(key);
-  std::string_view rest(value, std::strlen(value));
+struct Value {
+  std::string_view key;
+  std::string_view bytes;
+};
+
+// What one record writes: its type line, a header's level, its values.
+struct RecordLines {
+  std::string_view type_line;
+  bool has_level = false;
+  unsigned level = 0;
+  Value values[2];
+  int count = 0;
+
+  void add(std::string_view key, const char* text) {
+    values[count++] = Value{key, std::string_view(text, std::strlen(text))};
+  }
+};
+
+RecordLines lines_of(const CVobj& r) {
+  RecordLines lines;
+  lines.type_line = type_lines[r.vobj_type];
+  const CDataUnion& v = r.data.value;
+  switch (r.vobj_type) {
+    case CVobjType_NL:
+    case CVobjType_HR:
+      break;
+    case CVobjType_CHAR:
+      lines.add("CHAR=", v.text);
+      break;
+    case CVobjType_URL:
+    case CVobjType_IMAGE:
+    case CVobjType_VIDEO:
+      lines.add("ALT=", v.image_video->alt);
+      lines.add("URL=", v.image_video->url);
+      break;
+    case CVobjType_EMOJI:
+      lines.add("NAME=", v.text);
+      break;
+    case CVobjType_INLINECODE:
+      lines.add("CODE=", v.text);
+      break;
+    case CVobjType_CODEBLOCK:
+      lines.add("LANGUAGE=", v.code_block->language);
+      lines.add("CODE=", v.code_block->code);
+      break;
+    case CVobjType_HEADER:
+      lines.has_level = true;
+      lines.level = v.header->level;
+      lines.add("TEXT=", v.header->content);
+      break;
+    default:  // the spans, NOTE and WARNING
+      lines.add("TEXT=", v.text);
+      break;
+  }
+  return lines;
+}
+
+char* copy(char* out, std::string_view s) noexcept {
+  std::memcpy(out, s.data(), s.size());
+  return out + s.size();
+}
+
+constexpr std::size_t level_line_max = 6 + 10 + 1;  // "LEVEL=", 32-bit decimal, LF
+
+char* write_level(char* out, unsigned level) noexcept {
+  char digits[10];
+  std::size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + level % 10);
+    level /= 10;
+  } while (level != 0);
+  out = copy(out, "LEVEL=");
+  while (n > 0) *out++ = digits[--n];
+  *out++ = '\n';
+  return out;
+}
+
+// A value too large for the buffer, written in pieces.
+void put_large_value(OutputBuffer& out, const Value& value) noexcept {
+  out.put(value.key);
+  std::string_view rest = value.bytes;
   do {
     const std::string_view piece = rest.substr(0, base64_piece);
     rest.remove_prefix(piece.size());
@@ -29,62 +111,41 @@ void put_value(OutputBuffer& out, std::string_view key, const char* value) noexc
   out.put("\n");
 }
 
-void put_level(OutputBuffer& out, unsigned level) noexcept {
-  char digits[16];
-  char* end = digits + sizeof digits;
-  char* p = end;
-  do {
-    *--p = static_cast<char>('0' + level % 10);
-    level /= 10;
-  } while (level != 0);
-  out.put("LEVEL=");
-  out.put(std::string_view(p, static_cast<std::size_t>(end - p)));
-  out.put("\n");
-}
-
 void write_record(const CVobj& r, OutputBuffer& out) noexcept {
-  if (r.vobj_type >= std::size(type_names)) return;
-  out.put("TYPE=");
-  out.put(type_names[r.vobj_type]);
-  out.put("\n");
-  const CDataUnion& v = r.data.value;
-  switch (r.vobj_type) {
-    case CVobjType_NL:
-    case CVobjType_HR:
-      break;
-    case CVobjType_CHAR:
-      put_value(out, "CHAR=", v.text);
-      break;
-    case CVobjType_URL:
-    case CVobjType_IMAGE:
-    case CVobjType_VIDEO:
-      put_value(out, "ALT=", v.image_video->alt);
-      put_value(out, "URL=", v.image_video->url);
-      break;
-    case CVobjType_EMOJI:
-      put_value(out, "NAME=", v.text);
-      break;
-    case CVobjType_INLINECODE:
-      put_value(out, "CODE=", v.text);
-      break;
-    case CVobjType_CODEBLOCK:
-      put_value(out, "LANGUAGE=", v.code_block->language);
-      put_value(out, "CODE=", v.code_block->code);
-      break;
-    case CVobjType_HEADER:
-      put_level(out, v.header->level);
-      put_value(out, "TEXT=", v.header->content);
-      break;
-    default:  // the spans, NOTE and WARNING
-      put_value(out, "TEXT=", v.text);
-      break;
+  if (r.vobj_type >= std::size(type_lines)) return;
+  const RecordLines lines = lines_of(r);
+  std::size_t total = lines.type_line.size() + (lines.has_level ? level_line_max : 0) + 1;
+  for (int i = 0; i < lines.count; ++i) {
+    total += lines.values[i].key.size() + base64_size(lines.values[i].bytes.size()) + 1;
   }
+  if (total <= OutputBuffer::capacity) {
+    // The usual case: the whole record at once.
+    char* p = copy(out.reserve(total), lines.type_line);
+    if (lines.has_level) p = write_level(p, lines.level);
+    for (int i = 0; i < lines.count; ++i) {
+      p = base64_encode(lines.values[i].bytes, copy(p, lines.values[i].key));
+      *p++ = '\n';
+    }
+    *p++ = '\n';
+    out.commit(p);
+    return;
+  }
+  out.put(lines.type_line);
+  if (lines.has_level) out.commit(write_level(out.reserve(level_line_max), lines.level));
+  for (int i = 0; i < lines.count; ++i) put_large_value(out, lines.values[i]);
   out.put("\n");
 }
 
 }  // namespace
 
-OutputBuffer::~OutputBuffer() { delete[] buffer_; }
+// malloc, like every other block of the tool: the process may run on
+// another allocator than operator new's.
+OutputBuffer::OutputBuffer(Sink sink, void* context)
+    : sink_(sink), context_(context), buffer_(static_cast<char*>(std::malloc(capacity))) {
+  if (buffer_ == nullptr) throw std::bad_alloc();
+}
+
+OutputBuffer::~OutputBuffer() { std::free(buffer_); }
 
 void OutputBuffer::put(std::string_view s) noexcept {
   while (!s.empty()) {

@@ -16,7 +16,8 @@ class OutputBuffer {
  public:
   using Sink = bool (*)(void* context, std::string_view bytes);
 
-  OutputBuffer(Sink sink, void* context) : sink_(sink), context_(context) {}
+  // Throws std::bad_alloc when the buffer cannot be had.
+  OutputBuffer(Sink sink, void* context);
   OutputBuffer(const OutputBuffer&) = delete;
   OutputBuffer& operator=(const OutputBuffer&) = delete;
   ~OutputBuffer();
@@ -39,7 +40,7 @@ class OutputBuffer {
  private:
   Sink sink_;
   void* context_;
-  char* buffer_ = new char[capacity];
+  char* buffer_;
   std::size_t used_ = 0;
   bool failed_ = false;
 };

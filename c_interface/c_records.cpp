@@ -79,6 +79,12 @@ char* c_string(std::string_view s) noexcept {
 CVobj none_record(VobjType type) noexcept { return record(type, CDataTag_None); }
 
 CVobj char_record(std::string_view ch) noexcept {
+  if (ch.size() == 1 && ch[0] != '\0') {
+    // Most characters are one byte: no need for the general copy.
+    char* s = c_string_of_size(1);
+    s[0] = ch[0];
+    return string_record(VobjType::CHAR, CDataTag_Char, s);
+  }
   return string_record(VobjType::CHAR, CDataTag_Char, c_string(ch));
 }
 

@@ -1,5 +1,6 @@
 // The two exported entry points.
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -20,19 +21,35 @@ const CVobj no_records{};
 
 // Builds the records as the scanner finds the objects, so no second copy of
 // the document's objects ever exists beside them.
+//
+// The array is sized once for the most objects the text can yield: every
+// inline object consumes at least one byte of its line, and a line adds at
+// most a construct and its NL. Pages of it that are never written are never
+// touched, so the unused part costs address space, not memory; finish()
+// gives it back. Growing by copying would hold two arrays at once.
 struct RecordBuilder {
   CVobj* records = nullptr;
   std::size_t len = 0;
   std::size_t capacity = 0;
 
+  explicit RecordBuilder(std::string_view doc) noexcept {
+    if (doc.empty()) return;
+    const std::size_t lines = static_cast<std::size_t>(std::count(doc.begin(), doc.end(), '\n')) + 1;
+    reserve(doc.size() + 2 * lines);
+  }
+
+  void reserve(std::size_t n) noexcept {
+    if (n > SIZE_MAX / sizeof(CVobj)) out_of_memory();
+    auto* grown = static_cast<CVobj*>(std::realloc(records, n * sizeof(CVobj)));
+    if (grown == nullptr) out_of_memory();
+    records = grown;
+    capacity = n;
+  }
+
   CVobj& push() noexcept {
-    if (len == capacity) {
-      capacity = capacity == 0 ? 256 : capacity * 2;
-      if (capacity > SIZE_MAX / sizeof(CVobj)) out_of_memory();
-      auto* grown = static_cast<CVobj*>(std::realloc(records, capacity * sizeof(CVobj)));
-      if (grown == nullptr) out_of_memory();
-      records = grown;
-    }
+    // Never taken while the bound above holds; kept so that no input can
+    // write past the array.
+    if (len == capacity) [[unlikely]] reserve(capacity == 0 ? 256 : capacity * 2);
     return records[len++];
   }
 
@@ -72,7 +89,7 @@ extern "C" CVobjArray vorn_parse(const char* text) {
   const std::string_view doc(text, std::strlen(text));
   if (vorn::utf8_first_invalid(doc) != std::string_view::npos) return CVobjArray{nullptr, 0};
   try {
-    RecordBuilder builder;
+    RecordBuilder builder(doc);
     vorn::scan(doc, builder);
     return builder.finish();
   } catch (...) {

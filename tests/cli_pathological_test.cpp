@@ -3,6 +3,7 @@
 // its own with a generous timeout that only a quadratic or hanging run hits.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -66,7 +67,7 @@ class CliPathological : public ::testing::TestWithParam<Row> {};
 
 TEST_P(CliPathological, OutputHasItsShape) {
   const Row& row = GetParam();
-  const std::string in = ::testing::TempDir() + "/vorn_pathological_in";
+  const std::string in = ::testing::TempDir() + "/vorn_pathological_" + std::to_string(getpid());
   {
     const std::string text = row.make();
     std::ofstream(in, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));

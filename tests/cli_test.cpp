@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,11 @@
 
 namespace vorn {
 namespace {
+
+// A path of this process's own: the tests run in parallel.
+std::string temp_path(const std::string& name) {
+  return ::testing::TempDir() + "/vorn_" + std::to_string(getpid()) + "_" + name;
+}
 
 struct Outcome {
   int status = -1;
@@ -38,11 +44,9 @@ void write_file(const std::string& path, std::string_view data) {
 // whatever `setup` puts before it.
 Outcome run_shell(const std::string& redirect, const std::string& setup = "",
               const std::string& out_target = "") {
-  const std::string dir = ::testing::TempDir();
-  const std::string out = out_target.empty() ? dir + "/vorn_out" : out_target;
-  const std::string err = dir + "/vorn_err";
-  const std::string command =
-      setup + " \"" VORN_EXE "\" " + redirect + " > " + out + " 2> " + dir + "/vorn_err";
+  const std::string out = out_target.empty() ? temp_path("out") : out_target;
+  const std::string err = temp_path("err");
+  const std::string command = setup + " \"" VORN_EXE "\" " + redirect + " > " + out + " 2> " + err;
   const int raw = std::system(("sh -c '" + command + "'").c_str());
   Outcome r;
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
@@ -52,7 +56,7 @@ Outcome run_shell(const std::string& redirect, const std::string& setup = "",
 }
 
 Outcome run_vorn(std::string_view input) {
-  const std::string in = ::testing::TempDir() + "/vorn_in";
+  const std::string in = temp_path("in");
   write_file(in, input);
   return run_shell("< " + in);
 }
@@ -150,7 +154,7 @@ TEST(Cli, ReadErrorIsReported) {
 }
 
 TEST(Cli, WriteErrorIsReported) {
-  const std::string in = ::testing::TempDir() + "/vorn_in";
+  const std::string in = temp_path("in");
   write_file(in, "# Hi\n");
   const Outcome r = run_shell("< " + in, "", "/dev/full");
   EXPECT_EQ(r.status, 1);
@@ -158,7 +162,7 @@ TEST(Cli, WriteErrorIsReported) {
 }
 
 TEST(Cli, ArgumentsAreIgnored) {
-  const std::string in = ::testing::TempDir() + "/vorn_in";
+  const std::string in = temp_path("in");
   write_file(in, "x");
   const Outcome r = run_shell("--help -v < " + in);
   EXPECT_EQ(r.status, 0);
@@ -178,7 +182,7 @@ TEST(Cli, ArgumentsAreIgnored) {
 #ifndef VORN_NO_ULIMIT
 TEST(Cli, OutOfMemoryWhileReading) {
   // A sparse file claims 64 GiB: more than the address space allows.
-  const std::string in = ::testing::TempDir() + "/vorn_sparse";
+  const std::string in = temp_path("sparse");
   ASSERT_EQ(std::system(("truncate -s 64G " + in).c_str()), 0);
   const Outcome r = run_shell("< " + in, "ulimit -v 1000000;");
   std::remove(in.c_str());
@@ -189,7 +193,7 @@ TEST(Cli, OutOfMemoryWhileReading) {
 
 TEST(Cli, OutOfMemoryWhileParsingWritesNoPartialStream) {
   // 20 MB of text fits; its 20 million records do not.
-  const std::string in = ::testing::TempDir() + "/vorn_in";
+  const std::string in = temp_path("in");
   write_file(in, std::string(20'000'000, 'x'));
   const Outcome r = run_shell("< " + in, "ulimit -v 400000;");
   EXPECT_NE(r.status, 0);

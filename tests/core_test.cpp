@@ -1,6 +1,7 @@
 // The parser against the case files, and the span reader's own rules.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -58,7 +59,7 @@ TEST(FixtureReader, RejectsWhatItCannotRead) {
       {"CHAR of two characters", "case: x\nin: \"ab\"\nout: CHAR \"ab\" NL\n"},
   };
   for (const auto& [name, text] : bad) {
-    const std::string path = dir + "/bad_case.txt";
+    const std::string path = dir + "/bad_case_" + std::to_string(::getpid()) + ".txt";
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fputs(text, f);

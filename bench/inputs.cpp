@@ -1,0 +1,75 @@
+#include "inputs.hpp"
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace vorn::bench {
+
+std::string markup_dense(std::size_t size) {
+  static const char* const pieces[] = {
+      "plain words ", "*italic* ", "**bold** ", "***both*** ", "~~gone~~ ", "__under__ ",
+      "`code` ", ":smile: ", "[link](https://example.org/a) ", "\\*escaped\\* ", "é中😀 ",
+      "a:b ", "*unclosed ", "[alt without end ",
+  };
+  static const char* const lines[] = {
+      "# A header\n", "## Sub *header*\n", "![image](img.png)\n", "?[video](v.webm)\n",
+      "___\n", "```\ncode line\nmore code\n```\n", ":::\nnote text\n:::\n", "!!!\nwarning\n!!!\n",
+  };
+  std::string out;
+  out.reserve(size + 256);
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  while (out.size() < size) {
+    if (next() % 6 == 0) {
+      out += lines[next() % std::size(lines)];
+      continue;
+    }
+    const int n = 3 + static_cast<int>(next() % 6);
+    for (int i = 0; i < n; ++i) out += pieces[next() % std::size(pieces)];
+    out += '\n';
+  }
+  return out;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return {};
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::vector<Input> load_inputs() {
+  std::vector<Input> inputs;
+  auto add_file = [&](const std::string& path) {
+    std::string text = read_file(path);
+    if (text.empty()) return;
+    const std::size_t slash = path.find_last_of('/');
+    inputs.push_back({slash == std::string::npos ? path : path.substr(slash + 1), std::move(text)});
+  };
+  if (const char* list = std::getenv("VORN_BENCH_INPUTS")) {
+    std::stringstream s(list);
+    std::string path;
+    while (std::getline(s, path, ':')) add_file(path);
+  } else {
+    const char* dir = std::getenv("VORN_BENCH_DATA_DIR");
+    const std::string base = dir ? dir : VORN_BENCH_DATA_DIR;
+    add_file(base + "/prose-ascii.txt");
+    add_file(base + "/prose-utf8.txt");
+  }
+  const char* mb = std::getenv("VORN_BENCH_DENSE_MB");
+  const double megabytes = mb ? std::atof(mb) : 8.0;
+  if (megabytes > 0) {
+    inputs.push_back({"markup-dense", markup_dense(static_cast<std::size_t>(megabytes * 1e6))});
+  }
+  return inputs;
+}
+
+}  // namespace vorn::bench

@@ -1,0 +1,28 @@
+// Benchmark inputs: the real-text corpora, unpacked into the build directory,
+// and a generated markup-dense document.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace vorn::bench {
+
+struct Input {
+  std::string name;
+  std::string text;
+};
+
+// A deterministic document of `size` bytes (cut at a line end) in which
+// nearly every line holds several constructs.
+std::string markup_dense(std::size_t size);
+
+// Reads a whole file; empty when it cannot be read.
+std::string read_file(const std::string& path);
+
+// The inputs named by VORN_BENCH_INPUTS (colon-separated paths), or the
+// corpora in VORN_BENCH_DATA_DIR, plus the dense document of
+// VORN_BENCH_DENSE_MB megabytes (8 by default).
+std::vector<Input> load_inputs();
+
+}  // namespace vorn::bench

@@ -1,0 +1,143 @@
+// vorn against its floors and a peer, side by side in one process and run.
+//
+//   alloc_floor     the allocations the C interface demands, nothing else
+//   vorn_parse      vorn_parse + vorn_free_array
+//   output_floor    alloc_floor + every record written in base64 to /dev/null
+//   vorn_output     vorn_parse + the driver's record writer to /dev/null + free
+//   scan_noop       the zero-copy pass with a visitor that does nothing
+//   peer_noop       md4c's parser with no-op callbacks
+//   parse_cpp       vorn::parse, owned C++ objects
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <md4c.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "floors.hpp"
+#include "inputs.hpp"
+#include "record_writer.hpp"
+#include "vorn.h"
+#include "vorn_core.hpp"
+
+namespace {
+
+using vorn::bench::Input;
+
+struct NoopVisitor {
+  std::size_t objects = 0;
+  void on_char(std::string_view) { ++objects; }
+  void on_text(vorn::VobjType, std::string_view) { ++objects; }
+  void on_link(vorn::VobjType, std::string_view, std::string_view) { ++objects; }
+  void on_header(std::uint8_t, std::string_view) { ++objects; }
+  void on_block(vorn::VobjType, vorn::BlockText) { ++objects; }
+  void on_rule() { ++objects; }
+  void on_newline() { ++objects; }
+};
+
+int dev_null() {
+  static const int fd = open("/dev/null", O_WRONLY);
+  return fd;
+}
+
+bool write_fd(void* context, std::string_view bytes) {
+  return ::write(*static_cast<int*>(context), bytes.data(), bytes.size()) >= 0;
+}
+
+void set_bytes(benchmark::State& state, const Input& in) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.text.size()));
+}
+
+void register_all(const Input& in) {
+  const std::string& name = in.name;
+  // Shared between the floors; built once, outside any timing.
+  auto plan = std::make_shared<vorn::bench::Plan>();
+
+  benchmark::RegisterBenchmark(("alloc_floor/" + name).c_str(), [&in, plan](benchmark::State& state) {
+    if (plan->items.empty()) *plan = vorn::bench::make_plan(in.text);
+    for (auto _ : state) {
+      CVobjArray records = vorn::bench::allocate_records(*plan);
+      benchmark::DoNotOptimize(records.ptr);
+      vorn::bench::free_records(records);
+    }
+    set_bytes(state, in);
+  });
+  benchmark::RegisterBenchmark(("vorn_parse/" + name).c_str(), [&in](benchmark::State& state) {
+    for (auto _ : state) {
+      CVobjArray records = vorn_parse(in.text.c_str());
+      benchmark::DoNotOptimize(records.ptr);
+      vorn_free_array(records);
+    }
+    set_bytes(state, in);
+  });
+  benchmark::RegisterBenchmark(("output_floor/" + name).c_str(), [&in, plan](benchmark::State& state) {
+    if (plan->items.empty()) *plan = vorn::bench::make_plan(in.text);
+    for (auto _ : state) {
+      CVobjArray records = vorn::bench::allocate_records(*plan);
+      vorn::bench::write_floor(records, dev_null());
+      vorn::bench::free_records(records);
+    }
+    set_bytes(state, in);
+  });
+  benchmark::RegisterBenchmark(("vorn_output/" + name).c_str(), [&in](benchmark::State& state) {
+    int fd = dev_null();
+    for (auto _ : state) {
+      CVobjArray records = vorn_parse(in.text.c_str());
+      {
+        vorn::cli::OutputBuffer out(&write_fd, &fd);
+        vorn::cli::write_records(records, out);
+        out.flush();
+      }
+      vorn_free_array(records);
+    }
+    set_bytes(state, in);
+  });
+  benchmark::RegisterBenchmark(("scan_noop/" + name).c_str(), [&in](benchmark::State& state) {
+    for (auto _ : state) {
+      NoopVisitor v;
+      vorn::scan(in.text, v);
+      benchmark::DoNotOptimize(v.objects);
+    }
+    set_bytes(state, in);
+  });
+  benchmark::RegisterBenchmark(("peer_noop/" + name).c_str(), [&in](benchmark::State& state) {
+    MD_PARSER parser{};
+    parser.abi_version = 0;
+    parser.flags = 0;
+    parser.enter_block = [](MD_BLOCKTYPE, void*, void*) { return 0; };
+    parser.leave_block = [](MD_BLOCKTYPE, void*, void*) { return 0; };
+    parser.enter_span = [](MD_SPANTYPE, void*, void*) { return 0; };
+    parser.leave_span = [](MD_SPANTYPE, void*, void*) { return 0; };
+    parser.text = [](MD_TEXTTYPE, const MD_CHAR*, MD_SIZE, void*) { return 0; };
+    for (auto _ : state) {
+      const int rc = md_parse(in.text.data(), static_cast<MD_SIZE>(in.text.size()), &parser, nullptr);
+      benchmark::DoNotOptimize(rc);
+    }
+    set_bytes(state, in);
+  });
+  benchmark::RegisterBenchmark(("parse_cpp/" + name).c_str(), [&in](benchmark::State& state) {
+    for (auto _ : state) {
+      auto objects = vorn::parse(in.text);
+      benchmark::DoNotOptimize(objects.data());
+    }
+    set_bytes(state, in);
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  static const std::vector<Input> inputs = vorn::bench::load_inputs();
+  if (inputs.empty()) {
+    std::fprintf(stderr, "no inputs: unpack the corpora or set VORN_BENCH_INPUTS\n");
+    return 1;
+  }
+  for (const Input& in : inputs) register_all(in);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

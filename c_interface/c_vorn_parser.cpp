@@ -1,6 +1,5 @@
 // The two exported entry points.
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -22,11 +21,10 @@ const CVobj no_records{};
 // Builds the records as the scanner finds the objects, so no second copy of
 // the document's objects ever exists beside them.
 //
-// The array is sized once for the most objects the text can yield: every
-// inline object consumes at least one byte of its line, and a line adds at
-// most a construct and its NL. Pages of it that are never written are never
-// touched, so the unused part costs address space, not memory; finish()
-// gives it back. Growing by copying would hold two arrays at once.
+// The array is sized once for the most objects the text can yield. Pages of
+// it that are never written are never touched, so the unused part costs
+// address space, not memory; finish() gives it back. Growing by copying
+// would hold two arrays at once.
 struct RecordBuilder {
   CVobj* records = nullptr;
   std::size_t len = 0;
@@ -34,22 +32,25 @@ struct RecordBuilder {
 
   explicit RecordBuilder(std::string_view doc) noexcept {
     if (doc.empty()) return;
-    const std::size_t lines = static_cast<std::size_t>(std::count(doc.begin(), doc.end(), '\n')) + 1;
-    reserve(doc.size() + 2 * lines);
+    // A system that refuses so much address space still gets its chance to
+    // hold the records themselves: then the array grows as it fills.
+    for (std::size_t n = max_objects(doc); n > 0 && !try_reserve(n); n /= 2) {
+    }
   }
 
-  void reserve(std::size_t n) noexcept {
-    if (n > SIZE_MAX / sizeof(CVobj)) out_of_memory();
+  bool try_reserve(std::size_t n) noexcept {
+    if (n > SIZE_MAX / sizeof(CVobj)) return false;
     auto* grown = static_cast<CVobj*>(std::realloc(records, n * sizeof(CVobj)));
-    if (grown == nullptr) out_of_memory();
+    if (grown == nullptr) return false;
     records = grown;
     capacity = n;
+    return true;
   }
 
   CVobj& push() noexcept {
-    // Never taken while the bound above holds; kept so that no input can
-    // write past the array.
-    if (len == capacity) [[unlikely]] reserve(capacity == 0 ? 256 : capacity * 2);
+    if (len == capacity) [[unlikely]] {
+      if (!try_reserve(capacity < 128 ? 256 : capacity * 2)) out_of_memory();
+    }
     return records[len++];
   }
 

@@ -1,5 +1,6 @@
 #include "parse.hpp"
 
+#include <new>
 #include <string>
 
 #include "scan.hpp"
@@ -36,6 +37,13 @@ struct ObjectBuilder {
 
 std::vector<Vobj> parse(std::string_view text) {
   std::vector<Vobj> out;
+  // Reserved for the most objects the text can yield: no growth copies, and
+  // pages never written are never touched. Where that much address space is
+  // refused, the vector grows as usual.
+  try {
+    out.reserve(max_objects(text));
+  } catch (const std::bad_alloc&) {
+  }
   ObjectBuilder builder{out};
   scan(text, builder);
   return out;

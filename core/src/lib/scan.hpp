@@ -3,6 +3,8 @@
 // `parse` and the C interface are built on it.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <string_view>
 
 #include "inline_scanner.hpp"
@@ -27,6 +29,14 @@ namespace vorn {
 // Each visited line yields at most one line construct, then the objects of
 // its whole text, markers included, then one newline. Lines that a block
 // consumes are not visited.
+// The most objects `text` can yield: every inline object consumes at least
+// one byte of its line, and a line adds at most a construct and its NL.
+inline std::size_t max_objects(std::string_view text) noexcept {
+  if (text.empty()) return 0;
+  const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  return text.size() + 2 * lines;
+}
+
 template <class Visitor>
 void scan(std::string_view text, Visitor& visitor) {
   LineCursor lines(text);

@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""Prints the benchmark report from the results bench/run.sh left in DIR."""
+import json
+import statistics
+import sys
+from pathlib import Path
+
+results = Path(sys.argv[1])
+
+
+def load(name):
+    path = results / name
+    if not path.exists():
+        return {}
+    out = {}
+    for b in json.loads(path.read_text())["benchmarks"]:
+        if b.get("run_type") != "aggregate":
+            continue
+        key = b["run_name"]
+        out.setdefault(key, {})[b["aggregate_name"]] = b["real_time"] / 1e9
+    return out
+
+
+def median(runs, key):
+    return runs[key]["median"]
+
+
+def cv(runs, key):
+    r = runs[key]
+    return r["stddev"] / r["mean"] * 100 if r["mean"] else 0
+
+
+def check(ok):
+    return "ok" if ok else "MISSED"
+
+
+glibc = load("glibc.json")
+mim = load("mimalloc.json")
+g64 = load("glibc-64.json")
+inputs = ["prose-ascii.txt", "prose-utf8.txt", "markup-dense-8.txt"]
+
+for title, runs in (("glibc malloc", glibc), ("mimalloc", mim)):
+    if not runs:
+        continue
+    print(f"\n## In-process medians, {title} (seconds; coefficient of variation)\n")
+    paths = ["alloc_floor", "vorn_parse", "output_floor", "vorn_output", "scan_noop", "peer_noop", "parse_cpp"]
+    print("| path | " + " | ".join(inputs) + " |")
+    print("|---|" + "---|" * len(inputs))
+    for p in paths:
+        cells = []
+        for i in inputs:
+            k = f"{p}/{i}"
+            cells.append(f"{median(runs, k):.4f} ({cv(runs, k):.1f}%)" if k in runs else "-")
+        print(f"| {p} | " + " | ".join(cells) + " |")
+    print("\n| ratio | target | " + " | ".join(inputs) + " |")
+    print("|---|---|" + "---|" * len(inputs))
+    rows = [
+        ("vorn_parse / alloc_floor", "vorn_parse", "alloc_floor", [1.1, 1.1, 1.3], False),
+        ("vorn_output / output_floor", "vorn_output", "output_floor", [1.1, 1.1, 1.1], False),
+        ("scan_noop speed / peer_noop speed", "peer_noop", "scan_noop", [1.5, 1.5, None], True),
+    ]
+    for label, a, b, targets, at_least in rows:
+        cells = []
+        for i, t in zip(inputs, targets):
+            r = median(runs, f"{a}/{i}") / median(runs, f"{b}/{i}")
+            verdict = "" if t is None else (" " + check(r >= t if at_least else r <= t))
+            cells.append(f"{r:.3f}{verdict}")
+        tgt = f">= {targets[0]}" if at_least else f"<= {targets[0]} ({targets[2]} dense)" if targets[2] != targets[0] else f"<= {targets[0]}"
+        print(f"| {label} | {tgt} | " + " | ".join(cells) + " |")
+
+if glibc and g64:
+    print("\n## Linear growth: 64 MB / 8 MB of dense markup, glibc (target <= 8.5)\n")
+    print("| path | ratio |")
+    print("|---|---|")
+    for p in ["alloc_floor", "vorn_parse", "output_floor", "vorn_output", "scan_noop", "parse_cpp"]:
+        r = median(g64, f"{p}/markup-dense-64.txt") / median(glibc, f"{p}/markup-dense-8.txt")
+        print(f"| {p} | {r:.2f} {check(r <= 8.5)} |")
+
+e2e = {}
+path = results / "e2e.tsv"
+if path.exists():
+    for line in path.read_text().splitlines():
+        parts = line.split("\t")
+        if len(parts) != 4:
+            continue
+        inp, exe, secs, kb = parts
+        e2e.setdefault((inp, exe), []).append((float(secs), int(kb)))
+
+
+def e2e_median(inp, exe, col):
+    runs = e2e.get((inp, exe))
+    return statistics.median(r[col] for r in runs) if runs else None
+
+
+if e2e:
+    print("\n## End to end (file on standard input, output to /dev/null): median seconds, peak KB\n")
+    print("| input | vorn (mimalloc) | vorn (glibc) | mimalloc gain | output floor (mimalloc, in-process) | vorn / floor (target <= 1.1) |")
+    print("|---|---|---|---|---|---|")
+    for inp in ["prose-ascii", "prose-utf8", "markup-dense-8"]:
+        v = e2e_median(inp, "vorn", 0)
+        g = e2e_median(inp, "vorn_glibc", 0)
+        floor = mim.get(f"output_floor/{inp}.txt", {}).get("median") if mim else None
+        gain = f"{g / v:.2f}x" if v and g else "-"
+        ratio = f"{v / floor:.3f} {check(v / floor <= 1.1)}" if v and floor else "-"
+        print(f"| {inp} | {v} | {g} | {gain} | {floor and round(floor, 3)} | {ratio} |")
+    print("\n| input | vorn peak KB | floor peak KB | ratio (mimalloc, target <= 1.05) | vorn glibc KB | floor glibc KB | ratio (glibc) |")
+    print("|---|---|---|---|---|---|---|")
+    for inp in ["prose-ascii", "prose-utf8", "markup-dense-8", "markup-dense-64"]:
+        v = e2e_median(inp, "vorn", 1)
+        f = e2e_median(inp, "floor_peak_mimalloc", 1)
+        vg = e2e_median(inp, "vorn_glibc", 1)
+        fg = e2e_median(inp, "floor_peak", 1)
+        r1 = f"{v / f:.3f} {check(v / f <= 1.05)}" if v and f else "-"
+        r2 = f"{vg / fg:.3f} {check(vg / fg <= 1.05)}" if vg and fg else "-"
+        print(f"| {inp} | {v} | {f} | {r1} | {vg} | {fg} | {r2} |")
+    print("\n## End-to-end growth, 64 MB / 8 MB dense (target <= 8.5)\n")
+    for exe in ["vorn", "vorn_glibc"]:
+        a, b = e2e_median("markup-dense-64", exe, 0), e2e_median("markup-dense-8", exe, 0)
+        if a and b:
+            print(f"- {exe}: {a / b:.2f} {check(a / b <= 8.5)}")

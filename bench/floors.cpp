@@ -127,26 +127,14 @@ struct DirectFiller {
   void on_newline() { add(VobjType::NL); }
 };
 
-struct Counter {
-  std::size_t n = 0;
-  void on_char(std::string_view) { ++n; }
-  void on_text(VobjType, std::string_view) { ++n; }
-  void on_link(VobjType, std::string_view, std::string_view) { ++n; }
-  void on_header(std::uint8_t, std::string_view) { ++n; }
-  void on_block(VobjType, BlockText) { ++n; }
-  void on_rule() { ++n; }
-  void on_newline() { ++n; }
-};
-
 }  // namespace
 
 CVobjArray allocate_records_direct(std::string_view text) {
-  Counter counter;
-  scan(text, counter);
-  auto* records = static_cast<CVobj*>(std::malloc(counter.n * sizeof(CVobj)));
+  const std::size_t n = count_objects(text);
+  auto* records = static_cast<CVobj*>(std::malloc(n * sizeof(CVobj)));
   DirectFiller filler{records, {}};
   scan(text, filler);
-  return CVobjArray{records, counter.n};
+  return CVobjArray{records, n};
 }
 
 void free_records(CVobjArray records) {

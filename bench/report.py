@@ -9,15 +9,22 @@ results = Path(sys.argv[1])
 
 
 def load(name):
-    path = results / name
-    if not path.exists():
-        return {}
+    """Per benchmark name, the median, mean and standard deviation of the
+    timed runs in every JSON file of results/name (one run per file)."""
+    times = {}
+    for path in sorted((results / name).glob("*.json")):
+        for b in json.loads(path.read_text())["benchmarks"]:
+            if b.get("run_type") == "iteration":
+                times.setdefault(b["run_name"], []).append(b["real_time"] / 1e9)
     out = {}
-    for b in json.loads(path.read_text())["benchmarks"]:
-        if b.get("run_type") != "aggregate":
-            continue
-        key = b["run_name"]
-        out.setdefault(key, {})[b["aggregate_name"]] = b["real_time"] / 1e9
+    for key, runs in times.items():
+        out[key] = {
+            "median": statistics.median(runs),
+            "mean": statistics.mean(runs),
+            "stddev": statistics.stdev(runs) if len(runs) > 1 else 0.0,
+            "min": min(runs),
+            "max": max(runs),
+        }
     return out
 
 
@@ -34,9 +41,9 @@ def check(ok):
     return "ok" if ok else "MISSED"
 
 
-glibc = load("glibc.json")
-mim = load("mimalloc.json")
-g64 = load("glibc-64.json")
+glibc = load("glibc")
+mim = load("mimalloc")
+g64 = load("glibc-64")
 inputs = ["prose-ascii.txt", "prose-utf8.txt", "markup-dense-8.txt"]
 
 for title, runs in (("glibc malloc", glibc), ("mimalloc", mim)):
@@ -93,28 +100,27 @@ def e2e_median(inp, exe, col):
 
 
 if e2e:
-    print("\n## End to end (file on standard input, output to /dev/null): median seconds, peak KB\n")
-    print("| input | vorn (mimalloc) | vorn (glibc) | mimalloc gain | output floor (mimalloc, in-process) | vorn / floor (target <= 1.1) |")
-    print("|---|---|---|---|---|---|")
-    for inp in ["prose-ascii", "prose-utf8", "markup-dense-8"]:
-        v = e2e_median(inp, "vorn", 0)
-        g = e2e_median(inp, "vorn_glibc", 0)
-        floor = mim.get(f"output_floor/{inp}.txt", {}).get("median") if mim else None
-        gain = f"{g / v:.2f}x" if v and g else "-"
-        ratio = f"{v / floor:.3f} {check(v / floor <= 1.1)}" if v and floor else "-"
-        print(f"| {inp} | {v} | {g} | {gain} | {floor and round(floor, 3)} | {ratio} |")
-    print("\n| input | vorn peak KB | floor peak KB | ratio (mimalloc, target <= 1.05) | vorn glibc KB | floor glibc KB | ratio (glibc) |")
+    print("\n## End to end (file on standard input, output to /dev/null): median seconds over the runs\n")
+    print("| input | vorn | output floor | ratio (target <= 1.1) | vorn, glibc | output floor, glibc | ratio | mimalloc gain |")
+    print("|---|---|---|---|---|---|---|---|")
+    for inp in ["prose-ascii", "prose-utf8", "markup-dense-8", "markup-dense-64"]:
+        v, f = e2e_median(inp, "vorn", 0), e2e_median(inp, "floor-mimalloc", 0)
+        vg, fg = e2e_median(inp, "vorn-glibc", 0), e2e_median(inp, "floor", 0)
+        r1 = f"{v / f:.3f} {check(v / f <= 1.1)}" if v and f else "-"
+        r2 = f"{vg / fg:.3f} {check(vg / fg <= 1.1)}" if vg and fg else "-"
+        gain = f"{vg / v:.2f}x" if v and vg else "-"
+        print(f"| {inp} | {v} | {f} | {r1} | {vg} | {fg} | {r2} | {gain} |")
+    print("\n## Peak memory (KB, median): vorn against the allocation floor (target <= 1.05)\n")
+    print("| input | vorn | floor | ratio | vorn, glibc | floor, glibc | ratio |")
     print("|---|---|---|---|---|---|---|")
     for inp in ["prose-ascii", "prose-utf8", "markup-dense-8", "markup-dense-64"]:
-        v = e2e_median(inp, "vorn", 1)
-        f = e2e_median(inp, "floor_peak_mimalloc", 1)
-        vg = e2e_median(inp, "vorn_glibc", 1)
-        fg = e2e_median(inp, "floor_peak", 1)
+        v, f = e2e_median(inp, "vorn", 1), e2e_median(inp, "floor-alloc-mimalloc", 1)
+        vg, fg = e2e_median(inp, "vorn-glibc", 1), e2e_median(inp, "floor-alloc", 1)
         r1 = f"{v / f:.3f} {check(v / f <= 1.05)}" if v and f else "-"
         r2 = f"{vg / fg:.3f} {check(vg / fg <= 1.05)}" if vg and fg else "-"
         print(f"| {inp} | {v} | {f} | {r1} | {vg} | {fg} | {r2} |")
-    print("\n## End-to-end growth, 64 MB / 8 MB dense (target <= 8.5)\n")
-    for exe in ["vorn", "vorn_glibc"]:
+    print("\n## End-to-end growth, 64 MB / 8 MB of dense markup (target <= 8.5)\n")
+    for exe in ["vorn", "vorn-glibc", "floor", "floor-mimalloc"]:
         a, b = e2e_median("markup-dense-64", exe, 0), e2e_median("markup-dense-8", exe, 0)
         if a and b:
             print(f"- {exe}: {a / b:.2f} {check(a / b <= 8.5)}")

@@ -16,41 +16,62 @@ cmake --build "$B"
 if [ -n "${VORN_BENCH_SMOKE:-}" ]; then
   VORN_BENCH_INPUTS=/dev/null VORN_BENCH_DENSE_MB=0.2 "$B/bench/vorn_bench" --benchmark_min_time=0
   "$B/bench/make_dense" 0.2 > "$B/smoke.txt"
-  "$B/bench/floor_peak" < "$B/smoke.txt"
+  "$B/bench/floor_cli" < "$B/smoke.txt" > /dev/null
   "$B/vorn" < "$B/smoke.txt" > /dev/null
   exit 0
 fi
 
 D="$B/bench-data"
 R="$B/bench-results"
+rm -rf "$R"
 mkdir -p "$R"
 "$B/bench/make_dense" 8 > "$D/markup-dense-8.txt"
 "$B/bench/make_dense" 64 > "$D/markup-dense-64.txt"
-corpora="$D/prose-ascii.txt:$D/prose-utf8.txt:$D/markup-dense-8.txt"
 
-gbench() {  # binary, inputs, json
-  VORN_BENCH_INPUTS="$2" VORN_BENCH_DENSE_MB=0 "$1" --benchmark_repetitions="$REPS" \
-    --benchmark_min_warmup_time=0.5 --benchmark_report_aggregates_only=true \
-    --benchmark_format=json --benchmark_out="$3" >/dev/null
+paths="alloc_floor vorn_parse output_floor vorn_output scan_noop peer_noop parse_cpp"
+
+# Each path on each input in a process of its own: what one path leaves in
+# the allocator (memory kept or given back) must not speed up or slow down
+# the next. The paths take turns, one timed run each per round, so that a
+# machine that drifts over the minutes drifts for all of them alike.
+gbench() {  # binary, input file, result directory
+  mkdir -p "$3"
+  for round in $(seq "$REPS"); do
+    for p in $paths; do
+      VORN_BENCH_INPUTS="$2" VORN_BENCH_DENSE_MB=0 "$1" --benchmark_filter="^$p/" \
+        --benchmark_min_warmup_time=0.3 --benchmark_format=json \
+        --benchmark_out="$3/$p-$(basename "$2")-$round.json" >/dev/null
+    done
+  done
 }
 
-echo "in-process benchmarks (glibc malloc)..."
-gbench "$B/bench/vorn_bench" "$corpora" "$R/glibc.json"
-if [ -x "$B/bench/vorn_bench_mimalloc" ]; then
-  echo "in-process benchmarks (mimalloc)..."
-  gbench "$B/bench/vorn_bench_mimalloc" "$corpora" "$R/mimalloc.json"
-fi
+for input in prose-ascii prose-utf8 markup-dense-8; do
+  echo "in-process benchmarks on $input..."
+  gbench "$B/bench/vorn_bench" "$D/$input.txt" "$R/glibc"
+  if [ -x "$B/bench/vorn_bench_mimalloc" ]; then
+    gbench "$B/bench/vorn_bench_mimalloc" "$D/$input.txt" "$R/mimalloc"
+  fi
+done
 echo "growth: 64 MB of dense markup..."
-gbench "$B/bench/vorn_bench" "$D/markup-dense-64.txt" "$R/glibc-64.json"
+gbench "$B/bench/vorn_bench" "$D/markup-dense-64.txt" "$R/glibc-64"
 
 echo "end to end and peak memory..."
 : > "$R/e2e.tsv"
+once() {  # label, input, command...
+  local label=$1 input=$2
+  shift 2
+  /usr/bin/time -f "$input	$label	%e	%M" "$@" < "$D/$input.txt" > /dev/null 2>> "$R/e2e.tsv"
+}
 for input in prose-ascii prose-utf8 markup-dense-8 markup-dense-64; do
-  for exe in "$B/vorn" "$B/bench/vorn_glibc" "$B/bench/floor_peak" "$B/bench/floor_peak_mimalloc"; do
-    [ -x "$exe" ] || continue
-    for _ in $(seq "$REPS"); do
-      /usr/bin/time -f "$input	$(basename "$exe")	%e	%M" "$exe" < "$D/$input.txt" > /dev/null 2>> "$R/e2e.tsv"
-    done
+  for _ in $(seq "$REPS"); do  # the programs take turns
+    once vorn "$input" "$B/vorn"
+    once floor "$input" "$B/bench/floor_cli"
+    once floor-alloc "$input" "$B/bench/floor_cli" alloc
+    if [ -x "$B/bench/vorn_glibc" ]; then
+      once vorn-glibc "$input" "$B/bench/vorn_glibc"
+      once floor-mimalloc "$input" "$B/bench/floor_cli_mimalloc"
+      once floor-alloc-mimalloc "$input" "$B/bench/floor_cli_mimalloc" alloc
+    fi
   done
 done
 

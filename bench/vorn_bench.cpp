@@ -4,7 +4,7 @@
 //   vorn_parse      vorn_parse + vorn_free_array
 //   output_floor    alloc_floor + every record written in base64 to /dev/null
 //   vorn_output     vorn_parse + the driver's record writer to /dev/null + free
-//   scan_noop       the zero-copy pass with a visitor that does nothing
+//   scan_noop       the zero-copy pass with a visitor that only counts
 //   peer_noop       md4c's parser with no-op callbacks
 //   parse_cpp       vorn::parse, owned C++ objects
 
@@ -26,17 +26,6 @@
 namespace {
 
 using vorn::bench::Input;
-
-struct NoopVisitor {
-  std::size_t objects = 0;
-  void on_char(std::string_view) { ++objects; }
-  void on_text(vorn::VobjType, std::string_view) { ++objects; }
-  void on_link(vorn::VobjType, std::string_view, std::string_view) { ++objects; }
-  void on_header(std::uint8_t, std::string_view) { ++objects; }
-  void on_block(vorn::VobjType, vorn::BlockText) { ++objects; }
-  void on_rule() { ++objects; }
-  void on_newline() { ++objects; }
-};
 
 int dev_null() {
   static const int fd = open("/dev/null", O_WRONLY);
@@ -97,9 +86,9 @@ void register_all(const Input& in) {
   });
   benchmark::RegisterBenchmark(("scan_noop/" + name).c_str(), [&in](benchmark::State& state) {
     for (auto _ : state) {
-      NoopVisitor v;
+      vorn::ObjectCounter v;
       vorn::scan(in.text, v);
-      benchmark::DoNotOptimize(v.objects);
+      benchmark::DoNotOptimize(v.count);
     }
     set_bytes(state, in);
   });

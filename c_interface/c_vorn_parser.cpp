@@ -19,38 +19,26 @@ namespace {
 const CVobj no_records{};
 
 // Builds the records as the scanner finds the objects, so no second copy of
-// the document's objects ever exists beside them.
-//
-// The array is sized once for the most objects the text can yield. Pages of
-// it that are never written are never touched, so the unused part costs
-// address space, not memory; finish() gives it back. Growing by copying
-// would hold two arrays at once.
+// the document's objects ever exists beside them. A first pass counts them
+// (it costs a few percent of the allocations): the array is allocated once,
+// at its exact size, and never grown or shrunk by copying, which would hold
+// two arrays at once.
 struct RecordBuilder {
   CVobj* records = nullptr;
   std::size_t len = 0;
   std::size_t capacity = 0;
 
-  explicit RecordBuilder(std::string_view doc) noexcept {
-    if (doc.empty()) return;
-    // A system that refuses so much address space still gets its chance to
-    // hold the records themselves: then the array grows as it fills.
-    for (std::size_t n = max_objects(doc); n > 0 && !try_reserve(n); n /= 2) {
-    }
-  }
-
-  bool try_reserve(std::size_t n) noexcept {
-    if (n > SIZE_MAX / sizeof(CVobj)) return false;
-    auto* grown = static_cast<CVobj*>(std::realloc(records, n * sizeof(CVobj)));
-    if (grown == nullptr) return false;
-    records = grown;
-    capacity = n;
-    return true;
+  explicit RecordBuilder(std::size_t objects) noexcept {
+    if (objects == 0) return;
+    if (objects > SIZE_MAX / sizeof(CVobj)) out_of_memory();
+    records = static_cast<CVobj*>(checked_malloc(objects * sizeof(CVobj)));
+    capacity = objects;
   }
 
   CVobj& push() noexcept {
-    if (len == capacity) [[unlikely]] {
-      if (!try_reserve(capacity < 128 ? 256 : capacity * 2)) out_of_memory();
-    }
+    // The count and the records come from the same scan of the same text,
+    // so this never holds; were it to, stopping beats writing past the array.
+    if (len == capacity) [[unlikely]] std::abort();
     return records[len++];
   }
 
@@ -66,16 +54,8 @@ struct RecordBuilder {
   void on_rule() noexcept { push() = none_record(VobjType::HR); }
   void on_newline() noexcept { push() = none_record(VobjType::NL); }
 
-  // The array holds exactly `len` records.
   CVobjArray finish() noexcept {
-    if (len == 0) {
-      std::free(records);
-      return CVobjArray{const_cast<CVobj*>(&no_records), 0};
-    }
-    if (len < capacity) {
-      auto* exact = static_cast<CVobj*>(std::realloc(records, len * sizeof(CVobj)));
-      if (exact != nullptr) records = exact;
-    }
+    if (len == 0) return CVobjArray{const_cast<CVobj*>(&no_records), 0};
     return CVobjArray{records, len};
   }
 };
@@ -90,7 +70,7 @@ extern "C" CVobjArray vorn_parse(const char* text) {
   const std::string_view doc(text, std::strlen(text));
   if (vorn::utf8_first_invalid(doc) != std::string_view::npos) return CVobjArray{nullptr, 0};
   try {
-    RecordBuilder builder(doc);
+    RecordBuilder builder(vorn::count_objects(doc));
     vorn::scan(doc, builder);
     return builder.finish();
   } catch (...) {

@@ -20,6 +20,13 @@
 
 #include <stdint.h>
 
+/* The version of this header. The binary interface (the two functions and
+ * the records below) changes only with the major version. */
+#define VORN_VERSION_MAJOR 0
+#define VORN_VERSION_MINOR 1
+#define VORN_VERSION_PATCH 0
+#define VORN_VERSION_STRING "0.1.0"
+
 #ifdef __cplusplus
 extern "C" {
 #endif

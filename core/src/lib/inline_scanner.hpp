@@ -39,9 +39,9 @@ inline LinkParts read_link(std::string_view line, std::size_t alt_start) noexcep
 
 namespace detail {
 
-// Bytes that may start something other than a plain character.
+// ASCII bytes that may start something other than a plain character.
 struct InlineMarkers {
-  bool is[256] = {};
+  bool is[128] = {};
   constexpr InlineMarkers() {
     for (unsigned char c : std::string_view("\\*~_`:[")) is[c] = true;
   }
@@ -70,10 +70,19 @@ void scan_inline(std::string_view line, Visitor& visitor) {
 
   while (p < n) {
     const auto c = static_cast<unsigned char>(s[p]);
-    if (!detail::inline_markers.is[c]) {
-      const std::size_t len = c < 0x80 ? 1 : char_length_at(line, p);
-      visitor.on_char(line.substr(p, len));
+    // Plain characters are the hot path. The tests are branches, not table
+    // arithmetic: predicted branches let the next position be known before
+    // this byte is loaded.
+    if (c >= 0x80) {
+      std::size_t len = utf8_char_length(c);
+      if (len > n - p) [[unlikely]] len = n - p;
+      visitor.on_char(std::string_view(s + p, len));
       p += len;
+      continue;
+    }
+    if (!detail::inline_markers.is[c]) {
+      visitor.on_char(std::string_view(s + p, 1));
+      ++p;
       continue;
     }
     switch (c) {

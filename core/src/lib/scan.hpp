@@ -49,3 +49,25 @@ void scan(std::string_view text, Visitor& visitor) {
 }
 
 }  // namespace vorn
+
+namespace vorn {
+
+// Counts the objects of a text without building any.
+struct ObjectCounter {
+  std::size_t count = 0;
+  void on_char(std::string_view) noexcept { ++count; }
+  void on_text(VobjType, std::string_view) noexcept { ++count; }
+  void on_link(VobjType, std::string_view, std::string_view) noexcept { ++count; }
+  void on_header(std::uint8_t, std::string_view) noexcept { ++count; }
+  void on_block(VobjType, BlockText) noexcept { ++count; }
+  void on_rule() noexcept { ++count; }
+  void on_newline() noexcept { ++count; }
+};
+
+inline std::size_t count_objects(std::string_view text) noexcept {
+  ObjectCounter counter;
+  scan(text, counter);
+  return counter.count;
+}
+
+}  // namespace vorn

@@ -145,6 +145,10 @@ OutputBuffer::OutputBuffer(Sink sink, void* context)
   if (buffer_ == nullptr) throw std::bad_alloc();
 }
 
+std::string_view type_line(unsigned vobj_type) noexcept {
+  return vobj_type < std::size(type_lines) ? type_lines[vobj_type] : std::string_view();
+}
+
 OutputBuffer::~OutputBuffer() { std::free(buffer_); }
 
 void OutputBuffer::put(std::string_view s) noexcept {

@@ -45,6 +45,9 @@ class OutputBuffer {
   bool failed_ = false;
 };
 
+// The line "TYPE=NAME\n" of a type code, or an empty view for a code above 16.
+std::string_view type_line(unsigned vobj_type) noexcept;
+
 // Writes the records of `array` in order. Records of an unknown type leave no
 // trace, not even their empty line.
 void write_records(const CVobjArray& array, OutputBuffer& out) noexcept;

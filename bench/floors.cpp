@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base64.hpp"
+#include "record_writer.hpp"
 #include "scan.hpp"
 
 namespace vorn::bench {
@@ -205,13 +206,6 @@ class Writer {
   std::size_t used_ = 0;
 };
 
-constexpr std::string_view type_lines[] = {
-    "TYPE=NL\n",        "TYPE=CHAR\n",      "TYPE=ITALIC\n",     "TYPE=BOLD\n",
-    "TYPE=EMPHASIS\n",  "TYPE=STRIKETHROUGH\n", "TYPE=UNDERLINE\n", "TYPE=URL\n",
-    "TYPE=EMOJI\n",     "TYPE=INLINECODE\n", "TYPE=CODEBLOCK\n", "TYPE=IMAGE\n",
-    "TYPE=VIDEO\n",     "TYPE=HEADER\n",    "TYPE=HR\n",         "TYPE=NOTE\n",
-    "TYPE=WARNING\n",
-};
 
 }  // namespace
 
@@ -219,7 +213,7 @@ void write_floor(const CVobjArray& records, int fd) {
   Writer out(fd);
   for (std::size_t i = 0; i < records.len; ++i) {
     const CVobj& r = records.ptr[i];
-    out.put(type_lines[r.vobj_type]);
+    out.put(cli::type_line(r.vobj_type));
     switch (r.vobj_type) {
       case CVobjType_NL:
       case CVobjType_HR:

@@ -23,11 +23,7 @@ void expect_cases_through_c(const std::string& file) {
     const std::vector<Vobj> got = test::objects_of(array, problems);
     vorn_free_array(array);
     for (const auto& p : problems) ADD_FAILURE() << c.where << ": " << p;
-    if (got != c.expected) {
-      ADD_FAILURE() << c.where << ": " << c.name << "\nexpected:\n"
-                    << test::describe(c.expected) << "got:\n"
-                    << test::describe(got);
-    }
+    if (const std::string report = test::mismatch(c, got); !report.empty()) ADD_FAILURE() << report;
   }
 }
 

@@ -73,11 +73,7 @@ void expect_cases_through_cli(const std::string& file) {
       ADD_FAILURE() << c.where << ": " << e.what();
       continue;
     }
-    if (got != c.expected) {
-      ADD_FAILURE() << c.where << ": " << c.name << "\nexpected:\n"
-                    << test::describe(c.expected) << "got:\n"
-                    << test::describe(got);
-    }
+    if (const std::string report = test::mismatch(c, got); !report.empty()) ADD_FAILURE() << report;
   }
 }
 

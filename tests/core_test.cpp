@@ -16,12 +16,7 @@ void expect_cases_parse(const std::string& file) {
   const auto cases = test::read_cases(test::cases_dir() + "/" + file, true);
   for (const auto& c : cases) {
     const std::vector<Vobj> got = parse(c.input);
-    if (got != c.expected) {
-      ADD_FAILURE() << c.where << ": " << c.name << "\ninput: " << test::quote(c.input)
-                    << "\nexpected:\n"
-                    << test::describe(c.expected) << "got:\n"
-                    << test::describe(got);
-    }
+    if (const std::string report = test::mismatch(c, got); !report.empty()) ADD_FAILURE() << report;
   }
 }
 

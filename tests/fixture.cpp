@@ -286,6 +286,15 @@ std::vector<Case> read_cases(const std::string& path, bool may_be_empty) {
   return cases;
 }
 
+std::string mismatch(const Case& c, const std::vector<Vobj>& got) {
+  if (got == c.expected) return {};
+  std::string report = c.where;
+  report.append(": ").append(c.name).append("\ninput: ").append(quote(c.input));
+  report.append("\nexpected:\n").append(describe(c.expected));
+  report.append("got:\n").append(describe(got));
+  return report;
+}
+
 std::string cases_dir() { return VORN_CASES_DIR; }
 
 }  // namespace vorn::test

@@ -35,6 +35,9 @@ std::vector<Case> read_cases(const std::string& path, bool may_be_empty = false)
 // The objects in the notation above, one per line.
 std::string describe(const std::vector<Vobj>& objects);
 
+// Empty when `got` is what `c` expects; otherwise a report of both.
+std::string mismatch(const Case& c, const std::vector<Vobj>& got);
+
 // Quotes a string with the escapes above.
 std::string quote(std::string_view s);
 

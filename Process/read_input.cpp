@@ -20,11 +20,13 @@ Input failure(char* data, int error) noexcept {
 }  // namespace
 
 Input read_all(int fd) noexcept {
-  // A regular file tells its size: one allocation of the right size then.
+  // A regular file tells its size: one allocation of the right size then,
+  // with room for the NUL and for the read that finds the end (without that
+  // byte the buffer would double just to learn that nothing follows).
   std::size_t capacity = first_capacity;
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    capacity = static_cast<std::size_t>(st.st_size) + 1;
+    capacity = static_cast<std::size_t>(st.st_size) + 2;
   }
   char* data = nullptr;
   std::size_t size = 0;

@@ -11,17 +11,8 @@ namespace {
 
 constexpr unsigned type_code(VobjType type) noexcept { return static_cast<unsigned>(type); }
 
-// The tag of each payload variant is its position in VobjData.
-template <class Payload>
-constexpr unsigned tag_of() noexcept {
-  if constexpr (std::is_same_v<Payload, None>) return CDataTag_None;
-  if constexpr (std::is_same_v<Payload, Char>) return CDataTag_Char;
-  if constexpr (std::is_same_v<Payload, Text>) return CDataTag_Text;
-  if constexpr (std::is_same_v<Payload, ImageVideoUrl>) return CDataTag_ImageVideoURL;
-  if constexpr (std::is_same_v<Payload, CodeBlock>) return CDataTag_CodeBlock;
-  if constexpr (std::is_same_v<Payload, Header>) return CDataTag_Header;
-}
-static_assert(tag_of<Header>() == 5 && std::variant_size_v<VobjData> == 6);
+// convert_vobj below names one case per payload variant.
+static_assert(std::variant_size_v<VobjData> == 6);
 
 template <class T>
 T* new_block() noexcept {
@@ -136,7 +127,7 @@ CVobj convert_vobj(Vobj&& object) noexcept {
         if constexpr (std::is_same_v<P, None>) {
           return none_record(type);
         } else if constexpr (std::is_same_v<P, Char>) {
-          return string_record(type, tag_of<Char>(), c_string(payload.text));
+          return string_record(type, CDataTag_Char, c_string(payload.text));
         } else if constexpr (std::is_same_v<P, Text>) {
           return text_record(type, payload.text);
         } else if constexpr (std::is_same_v<P, ImageVideoUrl>) {

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <string_view>
 
 #include "../build/x86/vorn.h"

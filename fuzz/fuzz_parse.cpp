@@ -1,6 +1,8 @@
 // vorn_parse on any bytes, then a walk over every record that checks the
 // interface's promises, and a comparison with the objects parse() builds for
-// the same text: the two builders share the scanner but nothing else.
+// the same text: the two builders share the scanner but nothing else. First
+// of all, the scanner's bulk reading of plain characters is compared with a
+// byte-by-byte reading of the same bytes.
 
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <string_view>
 
 #include "records.hpp"
+#include "trace.hpp"
 #include "utf8.hpp"
 #include "vorn.h"
 #include "vorn_core.hpp"
@@ -40,6 +43,11 @@ void check_block_text(const char* s) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);  // NUL-terminated copy
   const std::string_view doc(text.c_str());                          // up to the first NUL
+  // The masks that read plain characters in bulk must read any bytes at all
+  // exactly as a byte-by-byte reading does.
+  check(vorn::test::trace_scan(text) == vorn::test::trace_scan_bytewise(text),
+        "scan and the bytewise reading disagree");
+
   const CVobjArray array = vorn_parse(text.c_str());
 
   if (vorn::utf8_first_invalid(doc) != std::string_view::npos) {

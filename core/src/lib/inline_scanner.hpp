@@ -4,10 +4,12 @@
 // their line; an unclosed span takes the rest of the line.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "byte_classes.hpp"
 #include "span_reader.hpp"
 #include "utf8.hpp"
 #include "vobj.hpp"
@@ -50,15 +52,63 @@ inline constexpr InlineMarkers inline_markers{};
 
 }  // namespace detail
 
+// Hands `visitor` the plain characters at the front of `run` (`left` bytes
+// to the end of the line), as the masks `w` of the 64 bytes from `run` show
+// them: up to the first marker, the end of the line, or the last character
+// that starts in the window (it may end past it). Returns the bytes taken.
+// Sets `vouched` to false, and takes nothing, when the masks cannot vouch
+// that they split the characters as their lead bytes do.
+template <class Visitor>
+std::size_t plain_run(const char* run, std::size_t left, const ByteMasks& w, bool& vouched,
+                      Visitor& visitor) {
+  const std::size_t lim = left < 64 ? left : 64;
+  const std::uint64_t in_line = lim == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << lim) - 1;
+  const std::uint64_t starts = w.starts & in_line;
+  const std::uint64_t markers = w.markers & in_line;
+  std::size_t end = 0;
+  if (markers != 0) {
+    end = static_cast<std::size_t>(std::countr_zero(markers));
+  } else if (lim < 64) {
+    end = lim;
+  } else if (starts != 0) {
+    end = static_cast<std::size_t>(63 - std::countl_zero(starts));
+  }
+  // Bits 0 to `end`: a character that reaches past `end` shows at `end`.
+  const std::uint64_t checked = (std::uint64_t{2} << end) - 1;
+  if ((starts & 1) == 0 || (w.ill_formed & checked) != 0) {
+    vouched = false;
+    return 0;
+  }
+  // ASCII characters one byte each; a wider one runs to the next start.
+  const std::uint64_t bounds = starts | (std::uint64_t{1} << end);
+  std::uint64_t wide = w.wide & (checked >> 1);
+  std::size_t from = 0;
+  while (wide != 0) {
+    const auto at = static_cast<std::size_t>(std::countr_zero(wide));
+    wide &= wide - 1;
+    for (; from < at; ++from) visitor.on_char(std::string_view(run + from, 1));
+    from = at + 1 + static_cast<std::size_t>(std::countr_zero(bounds >> (at + 1)));
+    visitor.on_char(std::string_view(run + at, from - at));
+  }
+  for (; from < end; ++from) visitor.on_char(std::string_view(run + from, 1));
+  return end;
+}
+
 // Runs the inline pass over `line` and hands each object to `visitor`:
 //   visitor.on_char(std::string_view ch)              CHAR, one character
 //   visitor.on_text(VobjType type, std::string_view)  the delimited spans
 //   visitor.on_link(VobjType::URL, alt, url)          links
+// `classes` holds the document that the line starts in at byte `offset`;
+// without it, every character is read from its lead byte.
 template <class Visitor>
-void scan_inline(std::string_view line, Visitor& visitor) {
+void scan_inline(std::string_view line, std::size_t offset, ByteClasses* classes,
+                 Visitor& visitor) {
   const char* s = line.data();
   const std::size_t n = line.size();
   std::size_t p = 0;
+  // Bytes before this are read one by one: the masks could not vouch for
+  // them (ill-formed text).
+  std::size_t slow_until = 0;
 
   // Emits a span opened by `count` bytes `delim` at p and closed by the same.
   auto span = [&](VobjType type, char delim, std::size_t count) {
@@ -69,10 +119,22 @@ void scan_inline(std::string_view line, Visitor& visitor) {
   };
 
   while (p < n) {
+    // A marker right here needs no masks (markup-dense text has many).
+    if (classes != nullptr && p >= slow_until &&
+        !(static_cast<unsigned char>(s[p]) < 0x80 &&
+          detail::inline_markers.is[static_cast<unsigned char>(s[p])])) {
+      bool vouched = true;
+      p += plain_run(s + p, n - p, classes->at(offset + p), vouched, visitor);
+      if (!vouched) {
+        slow_until = p + 64;
+      } else if (p >= n) {
+        return;
+      }
+    }
     const auto c = static_cast<unsigned char>(s[p]);
-    // Plain characters are the hot path. The tests are branches, not table
-    // arithmetic: predicted branches let the next position be known before
-    // this byte is loaded.
+    // One object at a time: a marker, a character that a window did not
+    // take (at its edge, or in ill-formed text), or any character when there
+    // are no masks.
     if (c >= 0x80) {
       std::size_t len = utf8_char_length(c);
       if (len > n - p) [[unlikely]] len = n - p;

@@ -2,10 +2,14 @@
 // block constructs need. Lines are views into the document; nothing is copied.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#include "byte_classes.hpp"
 
 namespace vorn {
 
@@ -21,23 +25,43 @@ class LineCursor {
 
   // Takes the next line. Returns false when the document has no more.
   bool next(std::string_view& line) noexcept {
+    if (pos_ >= text_.size()) return false;
+    take(line, std::memchr(text_.data() + pos_, '\n', text_.size() - pos_));
+    return true;
+  }
+
+  // The same, with the line feed looked up in the masks of `classes`, which
+  // hold this cursor's document: most lines end within 64 bytes.
+  bool next(std::string_view& line, ByteClasses& classes) noexcept {
     const std::size_t n = text_.size();
     if (pos_ >= n) return false;
     const char* start = text_.data() + pos_;
-    const void* lf = std::memchr(start, '\n', n - pos_);
+    const std::uint64_t line_feeds = classes.at(pos_).line_feeds;
+    if (line_feeds != 0) {
+      take(line, start + std::countr_zero(line_feeds));
+    } else if (n - pos_ > 64) {
+      take(line, std::memchr(start + 64, '\n', n - pos_ - 64));
+    } else {
+      take(line, nullptr);
+    }
+    return true;
+  }
+
+ private:
+  // Takes the line from the cursor to `lf` (null: to the end).
+  void take(std::string_view& line, const void* lf) noexcept {
+    const char* start = text_.data() + pos_;
     if (lf == nullptr) {
-      line = std::string_view(start, n - pos_);
-      pos_ = n;
-      return true;
+      line = std::string_view(start, text_.size() - pos_);
+      pos_ = text_.size();
+      return;
     }
     std::size_t len = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
     pos_ += len + 1;
     if (len > 0 && start[len - 1] == '\r') --len;
     line = std::string_view(start, len);
-    return true;
   }
 
- private:
   std::string_view text_;
   std::size_t pos_ = 0;
 };

@@ -13,6 +13,29 @@
 
 namespace vorn {
 
+// The most objects `text` can yield: every inline object consumes at least
+// one byte of its line, and a line adds at most a construct and its NL.
+inline std::size_t max_objects(std::string_view text) noexcept {
+  if (text.empty()) return 0;
+  const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  return text.size() + 2 * lines;
+}
+
+namespace detail {
+
+template <class Visitor>
+void scan_lines(std::string_view text, ByteClasses* classes, Visitor& visitor) {
+  LineCursor lines(text);
+  std::string_view line;
+  while (classes != nullptr ? lines.next(line, *classes) : lines.next(line)) {
+    scan_line_construct(text, line, lines, visitor);
+    scan_inline(line, static_cast<std::size_t>(line.data() - text.data()), classes, visitor);
+    visitor.on_newline();
+  }
+}
+
+}  // namespace detail
+
 // A visitor has these members (none may throw through the pass unless its
 // caller expects it):
 //   void on_char(std::string_view ch);                            CHAR
@@ -29,23 +52,17 @@ namespace vorn {
 // Each visited line yields at most one line construct, then the objects of
 // its whole text, markers included, then one newline. Lines that a block
 // consumes are not visited.
-// The most objects `text` can yield: every inline object consumes at least
-// one byte of its line, and a line adds at most a construct and its NL.
-inline std::size_t max_objects(std::string_view text) noexcept {
-  if (text.empty()) return 0;
-  const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-  return text.size() + 2 * lines;
-}
-
 template <class Visitor>
 void scan(std::string_view text, Visitor& visitor) {
-  LineCursor lines(text);
-  std::string_view line;
-  while (lines.next(line)) {
-    scan_line_construct(text, line, lines, visitor);
-    scan_inline(line, visitor);
-    visitor.on_newline();
-  }
+  ByteClasses classes(text);
+  detail::scan_lines(text, &classes, visitor);
+}
+
+// The same pass with every character read from its lead byte, no masks:
+// the plain reading that `scan` must agree with, for tests.
+template <class Visitor>
+void scan_bytewise(std::string_view text, Visitor& visitor) {
+  detail::scan_lines(text, nullptr, visitor);
 }
 
 }  // namespace vorn

@@ -1,0 +1,212 @@
+// Classifying the bytes of a document 64 at a time.
+//
+// Character by character, the inline pass pays a branch per byte, and a
+// mispredicted one wherever the text switches between ASCII and multi-byte
+// characters; finding each line's end is a call of its own. Here every
+// 64-byte block of the document is classified once into bit masks (where
+// characters start, where inline markers and line feeds are), so that a run
+// of plain characters is taken from the start mask, each character running
+// from its start bit to the next, and a line's end is one bit scan.
+//
+// Taking characters from the start mask gives the same characters as reading
+// lead bytes one by one only where the text is well-formed, so the masks also
+// mark every byte where the two readings could disagree; the inline pass
+// reads such stretches byte by byte.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "utf8.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vorn {
+
+// What is known of 64 consecutive bytes, bit i for byte i. Bytes past the
+// end of the document read as NUL: a character start and nothing else.
+struct ByteMasks {
+  std::uint64_t starts = 0;      // not a UTF-8 continuation byte (0x80-0xBF)
+  std::uint64_t wide = 0;        // starts that are not ASCII (0xC0 and above)
+  std::uint64_t markers = 0;     // \ * ~ _ ` : [
+  std::uint64_t line_feeds = 0;  // \n
+  // A continuation byte that no lead byte announced, or a byte that a lead
+  // byte announced as its continuation and that is not one. Where none is set, characters run from one start to the
+  // next, exactly as reading lead bytes one by one would give them.
+  std::uint64_t ill_formed = 0;
+};
+
+namespace detail {
+
+// One bit per byte, straight from the bytes.
+struct RawMasks {
+  std::uint64_t high = 0;   // 0x80 and above
+  std::uint64_t ge_c0 = 0;  // lead bytes
+  std::uint64_t ge_e0 = 0;  // leads of three bytes or more
+  std::uint64_t ge_f0 = 0;
+  std::uint64_t ge_f8 = 0;  // never leads: read as one byte
+  std::uint64_t markers = 0;
+  std::uint64_t line_feeds = 0;
+};
+
+constexpr bool is_inline_marker(unsigned char c) noexcept {
+  return c == '\\' || c == '*' || c == '~' || c == '_' || c == '`' || c == ':' || c == '[';
+}
+
+// The byte-at-a-time classification: the reference for the vector one, and
+// what other machines use.
+inline RawMasks raw_masks_portable(const char* s) noexcept {
+  RawMasks m;
+  for (unsigned i = 0; i < 64; ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    if (c >= 0x80) m.high |= bit;
+    if (c >= 0xC0) m.ge_c0 |= bit;
+    if (c >= 0xE0) m.ge_e0 |= bit;
+    if (c >= 0xF0) m.ge_f0 |= bit;
+    if (c >= 0xF8) m.ge_f8 |= bit;
+    if (is_inline_marker(c)) m.markers |= bit;
+    if (c == '\n') m.line_feeds |= bit;
+  }
+  return m;
+}
+
+#if defined(__SSE2__)
+inline RawMasks raw_masks(const char* s) noexcept {
+  RawMasks m;
+  const __m128i bracket = _mm_set1_epi8(0x5B);
+  const __m128i not_bit2 = _mm_set1_epi8(static_cast<char>(0xFA));
+  const __m128i bit4 = _mm_set1_epi8(0x10);
+  const __m128i colon = _mm_set1_epi8(0x3A);
+  const __m128i tilde = _mm_set1_epi8(0x7E);
+  const __m128i lf = _mm_set1_epi8(0x0A);
+  const __m128i zero = _mm_setzero_si128();
+  auto bits = [](__m128i v, unsigned shift) {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v))) << shift;
+  };
+  for (unsigned i = 0; i < 4; ++i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * i));
+    // Doubling a byte moves its next bit into the sign bit, which is what
+    // the mask takes: the lead-byte classes are prefixes of ones.
+    const __m128i v2 = _mm_add_epi8(v, v);
+    const __m128i v4 = _mm_add_epi8(v2, v2);
+    const __m128i v8 = _mm_add_epi8(v4, v4);
+    const __m128i v16 = _mm_add_epi8(v8, v8);
+    // [ \ _ ` are 0x5B plus 0, 1, 4 and 5; * and : differ only in bit 4.
+    const __m128i brackets =
+        _mm_cmpeq_epi8(_mm_and_si128(_mm_sub_epi8(v, bracket), not_bit2), zero);
+    const __m128i stars = _mm_cmpeq_epi8(_mm_or_si128(v, bit4), colon);
+    const __m128i marks =
+        _mm_or_si128(_mm_or_si128(brackets, stars), _mm_cmpeq_epi8(v, tilde));
+    const unsigned shift = 16 * i;
+    const std::uint64_t high = bits(v, shift);
+    const std::uint64_t b6 = bits(v2, shift);
+    const std::uint64_t b5 = bits(v4, shift);
+    const std::uint64_t b4 = bits(v8, shift);
+    const std::uint64_t b3 = bits(v16, shift);
+    const std::uint64_t ge_c0 = high & b6;
+    const std::uint64_t ge_e0 = ge_c0 & b5;
+    const std::uint64_t ge_f0 = ge_e0 & b4;
+    m.high |= high;
+    m.ge_c0 |= ge_c0;
+    m.ge_e0 |= ge_e0;
+    m.ge_f0 |= ge_f0;
+    m.ge_f8 |= ge_f0 & b3;
+    m.markers |= bits(marks, shift);
+    m.line_feeds |= bits(_mm_cmpeq_epi8(v, lf), shift);
+  }
+  return m;
+}
+#else
+inline RawMasks raw_masks(const char* s) noexcept { return raw_masks_portable(s); }
+#endif
+
+// Continuation bytes announced by the leads among `raw`, and those that
+// spill into the next 64 bytes (`spill`, bits 0 to 2).
+struct Announced {
+  std::uint64_t here;
+  std::uint64_t spill;
+};
+
+inline Announced announced(const RawMasks& raw) noexcept {
+  const std::uint64_t one = raw.ge_c0 & ~raw.ge_f8;    // at least one more byte
+  const std::uint64_t two = raw.ge_e0 & ~raw.ge_f8;    // at least two
+  const std::uint64_t three = raw.ge_f0 & ~raw.ge_f8;  // three
+  return {(one << 1) | (two << 2) | (three << 3), (one >> 63) | (two >> 62) | (three >> 61)};
+}
+
+// Continuation bytes that the up to three bytes before `s` announce.
+inline std::uint64_t announced_before(std::string_view text, std::size_t pos) noexcept {
+  std::uint64_t carry = 0;
+  for (std::size_t back = 1; back <= 3 && back <= pos && pos - back < text.size(); ++back) {
+    const std::size_t len = utf8_char_length(static_cast<unsigned char>(text[pos - back]));
+    if (len > back) carry |= (std::uint64_t{1} << (len - back)) - 1;
+  }
+  return carry;
+}
+
+}  // namespace detail
+
+// The masks of a document's 64-byte blocks, read through windows that start
+// at any byte. Consecutive windows mostly reuse the blocks they have.
+class ByteClasses {
+ public:
+  explicit ByteClasses(std::string_view text) noexcept : text_(text) {}
+
+  // The masks of the 64 bytes from byte offset `pos` of the document.
+  ByteMasks at(std::size_t pos) noexcept {
+    const std::size_t index = pos / 64;
+    if (index != first_) {
+      if (index == first_ + 1 && first_ != none) {
+        blocks_[0] = blocks_[1];
+        blocks_[1] = classify(index + 1, spill_);
+      } else {
+        blocks_[0] = classify(index, detail::announced_before(text_, index * 64));
+        blocks_[1] = classify(index + 1, spill_);
+      }
+      first_ = index;
+    }
+    const unsigned off = pos % 64;
+    if (off == 0) return blocks_[0];
+    const ByteMasks& a = blocks_[0];
+    const ByteMasks& b = blocks_[1];
+    const unsigned rest = 64 - off;
+    return {(a.starts >> off) | (b.starts << rest), (a.wide >> off) | (b.wide << rest),
+            (a.markers >> off) | (b.markers << rest),
+            (a.line_feeds >> off) | (b.line_feeds << rest),
+            (a.ill_formed >> off) | (b.ill_formed << rest)};
+  }
+
+ private:
+  static constexpr std::size_t none = ~std::size_t{0};
+
+  // Block `index`, with the continuations that the block before announces
+  // into it; leaves in `spill_` those that it announces into the next.
+  ByteMasks classify(std::size_t index, std::uint64_t carry) noexcept {
+    const std::size_t from = index * 64;
+    detail::RawMasks raw;
+    if (from + 64 <= text_.size()) {
+      raw = detail::raw_masks(text_.data() + from);
+    } else if (from < text_.size()) {
+      char tail[64] = {};
+      std::memcpy(tail, text_.data() + from, text_.size() - from);
+      raw = detail::raw_masks(tail);
+    }
+    const detail::Announced ann = detail::announced(raw);
+    spill_ = ann.spill;
+    const std::uint64_t cont = raw.high & ~raw.ge_c0;
+    return {~cont, raw.ge_c0, raw.markers, raw.line_feeds, ((ann.here | carry) ^ cont)};
+  }
+
+  std::string_view text_;
+  std::size_t first_ = none;  // index of blocks_[0]
+  std::uint64_t spill_ = 0;   // announced by blocks_[1] into the block after it
+  ByteMasks blocks_[2];
+};
+
+}  // namespace vorn

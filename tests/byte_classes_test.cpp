@@ -1,0 +1,130 @@
+// The masks that let the inline pass take plain characters 64 bytes at a
+// time, and the one promise that makes them safe: the pass reads exactly what
+// a byte-by-byte reading gives, on any bytes at all.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "byte_classes.hpp"
+#include "fixture.hpp"
+#include "trace.hpp"
+#include "utf8.hpp"
+
+namespace vorn {
+namespace {
+
+TEST(ByteClasses, VectorClassificationMatchesBytewise) {
+  // Over the 256 rounds every byte value lands on every one of the 64 places.
+  char block[64];
+  for (unsigned round = 0; round < 256; ++round) {
+    for (unsigned i = 0; i < 64; ++i) block[i] = static_cast<char>((round + 37 * i) & 0xFF);
+    const detail::RawMasks vec = detail::raw_masks(block);
+    const detail::RawMasks ref = detail::raw_masks_portable(block);
+    ASSERT_EQ(vec.high, ref.high) << round;
+    ASSERT_EQ(vec.ge_c0, ref.ge_c0) << round;
+    ASSERT_EQ(vec.ge_e0, ref.ge_e0) << round;
+    ASSERT_EQ(vec.ge_f0, ref.ge_f0) << round;
+    ASSERT_EQ(vec.ge_f8, ref.ge_f8) << round;
+    ASSERT_EQ(vec.markers, ref.markers) << round;
+    ASSERT_EQ(vec.line_feeds, ref.line_feeds) << round;
+  }
+}
+
+// Pieces that random documents are made of: plain text, every marker, line
+// breaks, well-formed characters of each width and every kind of broken one.
+constexpr std::string_view pieces[] = {
+    "a", "a", "a", "a", "word ", "word ", " ", "é", "é", "中", "中", "😀", "*", "**", "***",
+    "_", "__", "~", "~~", "`", ":", "[", "](", ")", "]", "\\", "\n", "\n", "\r\n", "\r", "#",
+    "## ", "```", ":::", "!!!", "![", "?[", "___", "\x80", "\xBF", "\xC3", "\xE2\x82", "\xF0\x9F",
+    "\xF0\x9F\x98", "\xF8", "\xFF", "\xC0\x80", std::string_view("\0", 1)};
+
+std::string random_document(std::mt19937& rng) {
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+  // Mostly long lines of plain characters, so that runs cross block edges.
+  std::uniform_int_distribution<int> plain(0, 3);
+  const std::size_t length = std::uniform_int_distribution<std::size_t>(0, 400)(rng);
+  std::string doc;
+  while (doc.size() < length) doc += plain(rng) != 0 ? pieces[piece(rng) % 8] : pieces[piece(rng)];
+  return doc;
+}
+
+// The masks of the window at `pos`, worked out byte by byte from their
+// definitions.
+ByteMasks window_by_definition(std::string_view text, std::size_t pos) {
+  auto byte = [&](std::size_t i) -> unsigned char {
+    return i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+  };
+  ByteMasks m;
+  for (std::size_t i = 0; i < 64; ++i) {
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    const unsigned char c = byte(pos + i);
+    const bool cont = c >= 0x80 && c < 0xC0;
+    bool announced = false;
+    for (std::size_t back = 1; back <= 3 && back <= pos + i; ++back) {
+      announced |= utf8_char_length(byte(pos + i - back)) > back;
+    }
+    if (!cont) m.starts |= bit;
+    if (c >= 0xC0) m.wide |= bit;
+    if (detail::is_inline_marker(c)) m.markers |= bit;
+    if (c == '\n') m.line_feeds |= bit;
+    if (announced != cont) m.ill_formed |= bit;
+  }
+  return m;
+}
+
+TEST(ByteClasses, WindowsMatchTheirDefinition) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 300; ++round) {
+    std::string doc = random_document(rng);
+    while (doc.size() < 200) doc += random_document(rng);
+    ByteClasses classes(doc);
+    // Forward in small steps (blocks reused), then jumps both ways.
+    std::vector<std::size_t> positions;
+    for (std::size_t pos = 0; pos < doc.size(); pos += 1 + rng() % 23) positions.push_back(pos);
+    for (int k = 0; k < 20; ++k) positions.push_back(rng() % doc.size());
+    for (std::size_t pos : positions) {
+      const ByteMasks got = classes.at(pos);
+      const ByteMasks want = window_by_definition(doc, pos);
+      ASSERT_EQ(got.starts, want.starts) << test::quote(doc) << " at " << pos;
+      ASSERT_EQ(got.wide, want.wide) << test::quote(doc) << " at " << pos;
+      ASSERT_EQ(got.markers, want.markers) << test::quote(doc) << " at " << pos;
+      ASSERT_EQ(got.line_feeds, want.line_feeds) << test::quote(doc) << " at " << pos;
+      ASSERT_EQ(got.ill_formed, want.ill_formed) << test::quote(doc) << " at " << pos;
+    }
+  }
+}
+
+// Broken and well-formed characters, each tried at every place around the
+// first two block edges, inside a line long enough to be read by windows.
+TEST(Scan, MasksReadAsBytewiseAroundBlockEdges) {
+  const std::string_view tricky[] = {
+      "é",         "中",       "😀",       "\x80",     "\xC3",         "\xE2\x82", "\xF0\x9F\x98",
+      "\xF8\x80",  "\xFF",     "\xC3\n\x80", "\xE2\n", "\xE2\n\x82", "\xE2\r\n\x82", "*é*",      "\\é",
+      "\\\xE2\x82", "é\r\nb",  "\xC3\xC3", "\xE2\x82\xAC\x80"};
+  for (std::string_view t : tricky) {
+    for (std::size_t at = 0; at < 140; ++at) {
+      const std::string doc = std::string(at, 'a') + std::string(t) + std::string(150, 'b') + "\n";
+      ASSERT_EQ(test::trace_scan(doc), test::trace_scan_bytewise(doc))
+          << test::quote(std::string(t)) << " at " << at;
+      // The same at the very end of the document, where windows run past it.
+      const std::string tail = std::string(at, 'a') + std::string(t);
+      ASSERT_EQ(test::trace_scan(tail), test::trace_scan_bytewise(tail))
+          << test::quote(std::string(t)) << " ending the text at " << at;
+    }
+  }
+}
+
+TEST(Scan, MasksReadAsBytewiseOnRandomDocuments) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 20000; ++round) {
+    const std::string doc = random_document(rng);
+    ASSERT_EQ(test::trace_scan(doc), test::trace_scan_bytewise(doc)) << test::quote(doc);
+  }
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,14 @@
+// Every object a pass hands its visitor, one line each, with where each view
+// starts in the text: two passes that give equal traces agree exactly, down
+// to which bytes every view covers.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vorn::test {
+
+std::string trace_scan(std::string_view text);
+std::string trace_scan_bytewise(std::string_view text);
+
+}  // namespace vorn::test

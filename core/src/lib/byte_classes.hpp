@@ -77,6 +77,8 @@ inline RawMasks raw_masks_portable(const char* s) noexcept {
 }
 
 #if defined(__SSE2__)
+inline constexpr bool vector_masks = true;
+
 inline RawMasks raw_masks(const char* s) noexcept {
   RawMasks m;
   const __m128i bracket = _mm_set1_epi8(0x5B);
@@ -123,6 +125,9 @@ inline RawMasks raw_masks(const char* s) noexcept {
   return m;
 }
 #else
+// Byte by byte, the masks cost more than they save: `scan` reads without them.
+inline constexpr bool vector_masks = false;
+
 inline RawMasks raw_masks(const char* s) noexcept { return raw_masks_portable(s); }
 #endif
 

@@ -54,8 +54,12 @@ void scan_lines(std::string_view text, ByteClasses* classes, Visitor& visitor) {
 // consumes are not visited.
 template <class Visitor>
 void scan(std::string_view text, Visitor& visitor) {
-  ByteClasses classes(text);
-  detail::scan_lines(text, &classes, visitor);
+  if constexpr (detail::vector_masks) {
+    ByteClasses classes(text);
+    detail::scan_lines(text, &classes, visitor);
+  } else {
+    detail::scan_lines(text, nullptr, visitor);
+  }
 }
 
 // The same pass with every character read from its lead byte, no masks:

@@ -54,8 +54,17 @@ struct RawMasks {
   std::uint64_t line_feeds = 0;
 };
 
+// ASCII bytes that may start something other than a plain character.
+struct InlineMarkers {
+  bool is[128] = {};
+  constexpr InlineMarkers() {
+    for (unsigned char c : std::string_view("\\*~_`:[")) is[c] = true;
+  }
+};
+inline constexpr InlineMarkers inline_markers{};
+
 constexpr bool is_inline_marker(unsigned char c) noexcept {
-  return c == '\\' || c == '*' || c == '~' || c == '_' || c == '`' || c == ':' || c == '[';
+  return c < 0x80 && inline_markers.is[c];
 }
 
 // The byte-at-a-time classification: the reference for the vector one, and

@@ -39,19 +39,6 @@ inline LinkParts read_link(std::string_view line, std::size_t alt_start) noexcep
   return link;
 }
 
-namespace detail {
-
-// ASCII bytes that may start something other than a plain character.
-struct InlineMarkers {
-  bool is[128] = {};
-  constexpr InlineMarkers() {
-    for (unsigned char c : std::string_view("\\*~_`:[")) is[c] = true;
-  }
-};
-inline constexpr InlineMarkers inline_markers{};
-
-}  // namespace detail
-
 // Hands `visitor` the plain characters at the front of `run` (`left` bytes
 // to the end of the line), as the masks `w` of the 64 bytes from `run` show
 // them: up to the first marker, the end of the line, or the last character
@@ -121,8 +108,7 @@ void scan_inline(std::string_view line, std::size_t offset, ByteClasses* classes
   while (p < n) {
     // A marker right here needs no masks (markup-dense text has many).
     if (classes != nullptr && p >= slow_until &&
-        !(static_cast<unsigned char>(s[p]) < 0x80 &&
-          detail::inline_markers.is[static_cast<unsigned char>(s[p])])) {
+        !detail::is_inline_marker(static_cast<unsigned char>(s[p]))) {
       bool vouched = true;
       p += plain_run(s + p, n - p, classes->at(offset + p), vouched, visitor);
       if (!vouched) {

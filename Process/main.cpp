@@ -44,16 +44,10 @@ struct StdoutSink {
 
 // Why the input cannot be parsed, or an empty string when it can.
 std::string reject_reason(std::string_view text) {
-  const std::size_t bad = vorn::utf8_first_invalid(text);
-  const void* nul = std::memchr(text.data(), '\0', text.size());
-  const std::size_t nul_at =
-      nul == nullptr ? std::string_view::npos
-                     : static_cast<std::size_t>(static_cast<const char*>(nul) - text.data());
-  if (nul_at < bad) return "input holds a NUL byte at byte offset " + std::to_string(nul_at);
-  if (bad != std::string_view::npos) {
-    return "input is not valid UTF-8 at byte offset " + std::to_string(bad);
-  }
-  return {};
+  const std::size_t bad = vorn::find_invalid(text);
+  if (bad == std::string_view::npos) return {};
+  if (text[bad] == '\0') return "input holds a NUL byte at byte offset " + std::to_string(bad);
+  return "input is not valid UTF-8 at byte offset " + std::to_string(bad);
 }
 
 int run() {

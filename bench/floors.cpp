@@ -18,17 +18,17 @@ struct Planner {
   void add(VobjType type, std::string_view a = {}, std::string_view b = {}, std::uint8_t level = 0) {
     plan.items.push_back({static_cast<std::uint8_t>(type), level, a, b});
   }
-  void on_char(std::string_view ch) { add(VobjType::CHAR, ch); }
-  void on_text(VobjType type, std::string_view t) { add(type, t); }
-  void on_link(VobjType type, std::string_view alt, std::string_view url) { add(type, alt, url); }
-  void on_header(std::uint8_t level, std::string_view c) { add(VobjType::HEADER, c, {}, level); }
-  void on_block(VobjType type, BlockText text) {
+  void on_char(std::string_view ch, Range) { add(VobjType::CHAR, ch); }
+  void on_text(VobjType type, std::string_view t, Range) { add(type, t); }
+  void on_link(VobjType type, std::string_view alt, std::string_view url, Range) { add(type, alt, url); }
+  void on_header(std::uint8_t level, std::string_view c, Range) { add(VobjType::HEADER, c, {}, level); }
+  void on_block(VobjType type, BlockText text, Range) {
     if (text.is_raw()) return add(type, text.raw);
     plan.joined.push_back(text.to_string());
     add(type, plan.joined.back());
   }
-  void on_rule() { add(VobjType::HR); }
-  void on_newline() { add(VobjType::NL); }
+  void on_rule(Range) { add(VobjType::HR); }
+  void on_newline(Range) { add(VobjType::NL); }
 };
 
 char* dup(std::string_view s) {
@@ -115,17 +115,17 @@ struct DirectFiller {
   void add(VobjType type, std::string_view a = {}, std::string_view b = {}, std::uint8_t level = 0) {
     fill_record(*next++, PlanItem{static_cast<std::uint8_t>(type), level, a, b});
   }
-  void on_char(std::string_view ch) { add(VobjType::CHAR, ch); }
-  void on_text(VobjType type, std::string_view t) { add(type, t); }
-  void on_link(VobjType type, std::string_view alt, std::string_view url) { add(type, alt, url); }
-  void on_header(std::uint8_t level, std::string_view c) { add(VobjType::HEADER, c, {}, level); }
-  void on_block(VobjType type, BlockText text) {
+  void on_char(std::string_view ch, Range) { add(VobjType::CHAR, ch); }
+  void on_text(VobjType type, std::string_view t, Range) { add(type, t); }
+  void on_link(VobjType type, std::string_view alt, std::string_view url, Range) { add(type, alt, url); }
+  void on_header(std::uint8_t level, std::string_view c, Range) { add(VobjType::HEADER, c, {}, level); }
+  void on_block(VobjType type, BlockText text, Range) {
     if (text.is_raw()) return add(type, text.raw);
     const std::string s = text.to_string();
     add(type, s);
   }
-  void on_rule() { add(VobjType::HR); }
-  void on_newline() { add(VobjType::NL); }
+  void on_rule(Range) { add(VobjType::HR); }
+  void on_newline(Range) { add(VobjType::NL); }
 };
 
 }  // namespace

@@ -41,17 +41,17 @@ struct RecordBuilder {
     return records[len++];
   }
 
-  void on_char(std::string_view ch) noexcept { push() = char_record(ch); }
-  void on_text(VobjType type, std::string_view text) noexcept { push() = text_record(type, text); }
-  void on_link(VobjType type, std::string_view alt, std::string_view url) noexcept {
+  void on_char(std::string_view ch, Range) noexcept { push() = char_record(ch); }
+  void on_text(VobjType type, std::string_view text, Range) noexcept { push() = text_record(type, text); }
+  void on_link(VobjType type, std::string_view alt, std::string_view url, Range) noexcept {
     push() = link_record(type, alt, url);
   }
-  void on_header(std::uint8_t level, std::string_view content) noexcept {
+  void on_header(std::uint8_t level, std::string_view content, Range) noexcept {
     push() = header_record(level, content);
   }
-  void on_block(VobjType type, BlockText text) noexcept { push() = block_record(type, text); }
-  void on_rule() noexcept { push() = none_record(VobjType::HR); }
-  void on_newline() noexcept { push() = none_record(VobjType::NL); }
+  void on_block(VobjType type, BlockText text, Range) noexcept { push() = block_record(type, text); }
+  void on_rule(Range) noexcept { push() = none_record(VobjType::HR); }
+  void on_newline(Range) noexcept { push() = none_record(VobjType::NL); }
 
   CVobjArray finish() noexcept {
     if (len == 0) return CVobjArray{const_cast<CVobj*>(&no_records), 0};

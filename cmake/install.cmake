@@ -1,14 +1,17 @@
-# Install rules: the header, libvorn (shared, with SONAME and version links,
+# Install rules: the headers (C, and C++ under vorn/), libvorn (shared, with SONAME and version links,
 # and static), the vorn tool and its man page, a CMake package giving
-# vorn::vorn and vorn::vorn_static, and vorn.pc for pkg-config.
+# vorn::vorn, vorn::vorn_static and vorn::cpp, and vorn.pc for pkg-config.
 include(CMakePackageConfigHelpers)
 
-install(TARGETS vorn_shared vorn_static EXPORT vornTargets
+install(TARGETS vorn_shared vorn_static vorn_cpp EXPORT vornTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/build/x86/vorn.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/vorn/vorn.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vorn)
+list(TRANSFORM VORN_CORE_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/core/src/lib/ OUTPUT_VARIABLE _vorn_core_files)
+install(FILES ${_vorn_core_files} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vorn/core)
 install(TARGETS vorn RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/doc/vorn.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 

@@ -2,7 +2,7 @@
 // interface's promises, and a comparison with the objects parse() builds for
 // the same text: the two builders share the scanner but nothing else. First
 // of all, the scanner's bulk reading of plain characters is compared with a
-// byte-by-byte reading of the same bytes.
+// byte-by-byte reading of the same bytes, and the source ranges are checked.
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "range_check.hpp"
 #include "records.hpp"
 #include "trace.hpp"
 #include "utf8.hpp"
@@ -47,6 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // exactly as a byte-by-byte reading does.
   check(vorn::test::trace_scan(text) == vorn::test::trace_scan_bytewise(text),
         "scan and the bytewise reading disagree");
+  // Source ranges keep their promises on any bytes, well-formed or not.
+  check(vorn::test::check_ranges(text).empty(), "a source range breaks its promise");
 
   const CVobjArray array = vorn_parse(text.c_str());
 

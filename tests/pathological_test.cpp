@@ -28,15 +28,15 @@ struct Shape {
   static std::string head(std::string_view s) {
     return std::string(s.substr(0, 8));
   }
-  void on_char(std::string_view ch) { note(VobjType::CHAR, std::string(ch)); }
-  void on_text(VobjType type, std::string_view text) { note(type, head(text)); }
-  void on_link(VobjType type, std::string_view alt, std::string_view url) {
+  void on_char(std::string_view ch, Range) { note(VobjType::CHAR, std::string(ch)); }
+  void on_text(VobjType type, std::string_view text, Range) { note(type, head(text)); }
+  void on_link(VobjType type, std::string_view alt, std::string_view url, Range) {
     note(type, head(alt).append("|").append(head(url)));
   }
-  void on_header(std::uint8_t, std::string_view content) { note(VobjType::HEADER, head(content)); }
-  void on_block(VobjType type, BlockText text) { note(type, std::to_string(text.size())); }
-  void on_rule() { note(VobjType::HR, ""); }
-  void on_newline() { note(VobjType::NL, ""); }
+  void on_header(std::uint8_t, std::string_view content, Range) { note(VobjType::HEADER, head(content)); }
+  void on_block(VobjType type, BlockText text, Range) { note(type, std::to_string(text.size())); }
+  void on_rule(Range) { note(VobjType::HR, ""); }
+  void on_newline(Range) { note(VobjType::NL, ""); }
 };
 
 std::string repeat(std::string_view unit, std::size_t times, std::string_view prefix = "") {

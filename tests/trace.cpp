@@ -19,33 +19,38 @@ struct Tracer {
     out += '+';
     out += std::to_string(v.size());
   }
-  void line(std::string_view kind) {
+  void line(std::string_view kind, Range r) {
     out += '\n';
     out += kind;
+    out += " [";
+    out += std::to_string(r.begin);
+    out += ',';
+    out += std::to_string(r.end);
+    out += ')';
   }
-  void on_char(std::string_view ch) {
-    line("CHAR");
+  void on_char(std::string_view ch, Range r) {
+    line("CHAR", r);
     view(ch);
   }
-  void on_text(VobjType type, std::string_view t) {
-    line("TEXT " + std::to_string(static_cast<int>(type)));
+  void on_text(VobjType type, std::string_view t, Range r) {
+    line("TEXT " + std::to_string(static_cast<int>(type)), r);
     view(t);
   }
-  void on_link(VobjType type, std::string_view alt, std::string_view url) {
-    line("LINK " + std::to_string(static_cast<int>(type)));
+  void on_link(VobjType type, std::string_view alt, std::string_view url, Range r) {
+    line("LINK " + std::to_string(static_cast<int>(type)), r);
     view(alt);
     view(url);
   }
-  void on_header(std::uint8_t level, std::string_view content) {
-    line("HEADER " + std::to_string(level));
+  void on_header(std::uint8_t level, std::string_view content, Range r) {
+    line("HEADER " + std::to_string(level), r);
     view(content);
   }
-  void on_block(VobjType type, BlockText block) {
-    line("BLOCK " + std::to_string(static_cast<int>(type)));
+  void on_block(VobjType type, BlockText block, Range r) {
+    line("BLOCK " + std::to_string(static_cast<int>(type)), r);
     view(block.raw);
   }
-  void on_rule() { line("HR"); }
-  void on_newline() { line("NL"); }
+  void on_rule(Range r) { line("HR", r); }
+  void on_newline(Range r) { line("NL", r); }
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "byte_classes.hpp"
+#include "source_range.hpp"
 #include "span_reader.hpp"
 #include "utf8.hpp"
 #include "vobj.hpp"
@@ -40,14 +41,15 @@ inline LinkParts read_link(std::string_view line, std::size_t alt_start) noexcep
 }
 
 // Hands `visitor` the plain characters at the front of `run` (`left` bytes
-// to the end of the line), as the masks `w` of the 64 bytes from `run` show
+// to the end of the line, `at` its offset in the document), as the masks `w`
+// of the 64 bytes from `run` show
 // them: up to the first marker, the end of the line, or the last character
 // that starts in the window (it may end past it). Returns the bytes taken.
 // Sets `vouched` to false, and takes nothing, when the masks cannot vouch
 // that they split the characters as their lead bytes do.
 template <class Visitor>
-std::size_t plain_run(const char* run, std::size_t left, const ByteMasks& w, bool& vouched,
-                      Visitor& visitor) {
+std::size_t plain_run(const char* run, std::size_t at, std::size_t left, const ByteMasks& w,
+                      bool& vouched, Visitor& visitor) {
   const std::size_t lim = left < 64 ? left : 64;
   const std::uint64_t in_line = lim == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << lim) - 1;
   const std::uint64_t starts = w.starts & in_line;
@@ -70,23 +72,29 @@ std::size_t plain_run(const char* run, std::size_t left, const ByteMasks& w, boo
   const std::uint64_t bounds = starts | (std::uint64_t{1} << end);
   std::uint64_t wide = w.wide & (checked >> 1);
   std::size_t from = 0;
+  auto ascii = [&](std::size_t i) {
+    visitor.on_char(std::string_view(run + i, 1), Range{at + i, at + i + 1});
+  };
   while (wide != 0) {
-    const auto at = static_cast<std::size_t>(std::countr_zero(wide));
+    const auto lead = static_cast<std::size_t>(std::countr_zero(wide));
     wide &= wide - 1;
-    for (; from < at; ++from) visitor.on_char(std::string_view(run + from, 1));
-    from = at + 1 + static_cast<std::size_t>(std::countr_zero(bounds >> (at + 1)));
-    visitor.on_char(std::string_view(run + at, from - at));
+    for (; from < lead; ++from) ascii(from);
+    from = lead + 1 + static_cast<std::size_t>(std::countr_zero(bounds >> (lead + 1)));
+    visitor.on_char(std::string_view(run + lead, from - lead), Range{at + lead, at + from});
   }
-  for (; from < end; ++from) visitor.on_char(std::string_view(run + from, 1));
+  for (; from < end; ++from) ascii(from);
   return end;
 }
 
 // Runs the inline pass over `line` and hands each object to `visitor`:
-//   visitor.on_char(std::string_view ch)              CHAR, one character
-//   visitor.on_text(VobjType type, std::string_view)  the delimited spans
-//   visitor.on_link(VobjType::URL, alt, url)          links
+//   visitor.on_char(std::string_view ch, Range)              CHAR, one character
+//   visitor.on_text(VobjType type, std::string_view, Range)  the delimited spans
+//   visitor.on_link(VobjType::URL, alt, url, Range)          links
 // `classes` holds the document that the line starts in at byte `offset`;
-// without it, every character is read from its lead byte.
+// without it, every character is read from its lead byte. Ranges are offsets
+// in that document: a character covers its bytes (and its backslash, when
+// escaped), a span or link runs from its opener through its closer, or to the
+// end of the line when it is not closed.
 template <class Visitor>
 void scan_inline(std::string_view line, std::size_t offset, ByteClasses* classes,
                  Visitor& visitor) {
@@ -101,8 +109,14 @@ void scan_inline(std::string_view line, std::size_t offset, ByteClasses* classes
   auto span = [&](VobjType type, char delim, std::size_t count) {
     const std::size_t start = p + count;
     const std::size_t end = span_end(line, start, delim, count);
-    visitor.on_text(type, line.substr(start, end - start));
-    p = end + count;
+    const std::size_t next = end + count;
+    visitor.on_text(type, line.substr(start, end - start),
+                    Range{offset + p, offset + (next < n ? next : n)});
+    p = next;
+  };
+  auto one_char = [&](std::size_t len) {
+    visitor.on_char(std::string_view(s + p, len), Range{offset + p, offset + p + len});
+    p += len;
   };
 
   while (p < n) {
@@ -110,7 +124,7 @@ void scan_inline(std::string_view line, std::size_t offset, ByteClasses* classes
     if (classes != nullptr && p >= slow_until &&
         !detail::is_inline_marker(static_cast<unsigned char>(s[p]))) {
       bool vouched = true;
-      p += plain_run(s + p, n - p, classes->at(offset + p), vouched, visitor);
+      p += plain_run(s + p, offset + p, n - p, classes->at(offset + p), vouched, visitor);
       if (!vouched) {
         slow_until = p + 64;
       } else if (p >= n) {
@@ -124,13 +138,11 @@ void scan_inline(std::string_view line, std::size_t offset, ByteClasses* classes
     if (c >= 0x80) {
       std::size_t len = utf8_char_length(c);
       if (len > n - p) [[unlikely]] len = n - p;
-      visitor.on_char(std::string_view(s + p, len));
-      p += len;
+      one_char(len);
       continue;
     }
     if (!detail::inline_markers.is[c]) {
-      visitor.on_char(std::string_view(s + p, 1));
-      ++p;
+      one_char(1);
       continue;
     }
     switch (c) {
@@ -138,12 +150,12 @@ void scan_inline(std::string_view line, std::size_t offset, ByteClasses* classes
         if (p + 1 >= n) {
           // A backslash that ends the line escapes nothing; it stays a
           // character so that no input is lost.
-          visitor.on_char(line.substr(p, 1));
+          one_char(1);
           return;
         }
         {
           const std::size_t len = char_length_at(line, p + 1);
-          visitor.on_char(line.substr(p + 1, len));
+          visitor.on_char(line.substr(p + 1, len), Range{offset + p, offset + p + 1 + len});
           p += 1 + len;
         }
         break;
@@ -161,8 +173,7 @@ void scan_inline(std::string_view line, std::size_t offset, ByteClasses* classes
         if (p + 1 < n && s[p + 1] == static_cast<char>(c)) {
           span(c == '~' ? VobjType::STRIKETHROUGH : VobjType::UNDERLINE, static_cast<char>(c), 2);
         } else {
-          visitor.on_char(line.substr(p, 1));
-          ++p;
+          one_char(1);
         }
         break;
       case '`':
@@ -173,7 +184,8 @@ void scan_inline(std::string_view line, std::size_t offset, ByteClasses* classes
         break;
       default: {  // '['
         const LinkParts link = read_link(line, p + 1);
-        visitor.on_link(VobjType::URL, link.alt, link.url);
+        visitor.on_link(VobjType::URL, link.alt, link.url,
+                        Range{offset + p, offset + (link.end < n ? link.end : n)});
         p = link.end;
         break;
       }

@@ -17,23 +17,31 @@ inline constexpr std::string_view code_fence = "```";
 inline constexpr std::string_view note_fence = ":::";
 inline constexpr std::string_view warning_fence = "!!!";
 
-// Tests `line` against the line constructs and hands the one that matches,
-// if any, to `visitor`:
-//   visitor.on_header(std::uint8_t level, std::string_view content)
-//   visitor.on_link(VobjType::IMAGE or VIDEO, alt, url)
-//   visitor.on_rule()
-//   visitor.on_block(VobjType::CODEBLOCK, NOTE or WARNING, BlockText)
-// A block moves `lines` past its terminator.
+// Tests `line` (which starts at byte `at` of `text`) against the line
+// constructs and hands the one that matches, if any, to `visitor`:
+//   visitor.on_header(std::uint8_t level, std::string_view content, Range)
+//   visitor.on_link(VobjType::IMAGE or VIDEO, alt, url, Range)
+//   visitor.on_rule(Range)
+//   visitor.on_block(VobjType::CODEBLOCK, NOTE or WARNING, BlockText, Range)
+// A construct's range is its line without the line break; a block's runs on
+// through its terminator line (again without the line break), or to the end
+// of the text. A block moves `lines` past its terminator.
 template <class Visitor>
-void scan_line_construct(std::string_view text, std::string_view line, LineCursor& lines,
-                         Visitor& visitor) {
+void scan_line_construct(std::string_view text, std::string_view line, std::size_t at,
+                         LineCursor& lines, Visitor& visitor) {
   if (line.size() < 2) return;  // every marker is at least two bytes
+  const Range whole{at, at + line.size()};
+  auto block = [&](VobjType type, std::string_view terminator) {
+    std::size_t end = 0;
+    const BlockText content = take_block(text, lines, terminator, end);
+    visitor.on_block(type, content, Range{at, end});
+  };
   switch (line[0]) {
     case '#': {
       std::size_t level = 1;
       while (level < 4 && level < line.size() && line[level] == '#') ++level;
       if (level <= 3 && level < line.size() && line[level] == ' ') {
-        visitor.on_header(static_cast<std::uint8_t>(level), line.substr(level + 1));
+        visitor.on_header(static_cast<std::uint8_t>(level), line.substr(level + 1), whole);
       }
       return;
     }
@@ -41,21 +49,20 @@ void scan_line_construct(std::string_view text, std::string_view line, LineCurso
     case '?':
       if (line[1] == '[') {
         const LinkParts link = read_link(line, 2);
-        visitor.on_link(line[0] == '!' ? VobjType::IMAGE : VobjType::VIDEO, link.alt, link.url);
+        visitor.on_link(line[0] == '!' ? VobjType::IMAGE : VobjType::VIDEO, link.alt, link.url,
+                        whole);
       } else if (line == warning_fence) {
-        visitor.on_block(VobjType::WARNING, take_block(text, lines, warning_fence));
+        block(VobjType::WARNING, warning_fence);
       }
       return;
     case '_':
-      if (line == "___") visitor.on_rule();
+      if (line == "___") visitor.on_rule(whole);
       return;
     case '`':
-      if (line.starts_with(code_fence)) {
-        visitor.on_block(VobjType::CODEBLOCK, take_block(text, lines, code_fence));
-      }
+      if (line.starts_with(code_fence)) block(VobjType::CODEBLOCK, code_fence);
       return;
     case ':':
-      if (line == note_fence) visitor.on_block(VobjType::NOTE, take_block(text, lines, note_fence));
+      if (line == note_fence) block(VobjType::NOTE, note_fence);
       return;
     default:
       return;

@@ -119,15 +119,21 @@ struct BlockText {
 
 // Consumes the lines after a block's opening line up to and including the
 // first line that is exactly `terminator`, or to the end of the document.
-inline BlockText take_block(std::string_view text, LineCursor& lines,
-                            std::string_view terminator) noexcept {
+// `block_end` is set to the byte offset where the block ends: just after the
+// terminator (its line break not included), or the end of the document.
+inline BlockText take_block(std::string_view text, LineCursor& lines, std::string_view terminator,
+                            std::size_t& block_end) noexcept {
   const std::size_t start = lines.position();
   std::size_t end = start;
   std::string_view line;
   while (lines.next(line)) {
-    if (line == terminator) return BlockText{text.substr(start, end - start)};
+    if (line == terminator) {
+      block_end = end + terminator.size();
+      return BlockText{text.substr(start, end - start)};
+    }
     end = lines.position();
   }
+  block_end = text.size();
   return BlockText{text.substr(start)};
 }
 
@@ -136,7 +142,8 @@ inline BlockText take_block(std::string_view text, LineCursor& lines,
 // line after the terminator.
 inline std::string read_line_until_str(std::string_view text, LineCursor& lines,
                                        std::string_view terminator) {
-  return take_block(text, lines, terminator).to_string();
+  std::size_t block_end = 0;
+  return take_block(text, lines, terminator, block_end).to_string();
 }
 
 }  // namespace vorn

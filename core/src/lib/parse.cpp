@@ -12,25 +12,25 @@ namespace {
 struct ObjectBuilder {
   std::vector<Vobj>& out;
 
-  void on_char(std::string_view ch) { out.push_back({VobjType::CHAR, Char{std::string(ch)}}); }
-  void on_text(VobjType type, std::string_view text) {
+  void on_char(std::string_view ch, Range) { out.push_back({VobjType::CHAR, Char{std::string(ch)}}); }
+  void on_text(VobjType type, std::string_view text, Range) {
     out.push_back({type, Text{std::string(text)}});
   }
-  void on_link(VobjType type, std::string_view alt, std::string_view url) {
+  void on_link(VobjType type, std::string_view alt, std::string_view url, Range) {
     out.push_back({type, ImageVideoUrl{std::string(alt), std::string(url)}});
   }
-  void on_header(std::uint8_t level, std::string_view content) {
+  void on_header(std::uint8_t level, std::string_view content, Range) {
     out.push_back({VobjType::HEADER, Header{level, std::string(content)}});
   }
-  void on_block(VobjType type, BlockText text) {
+  void on_block(VobjType type, BlockText text, Range) {
     if (type == VobjType::CODEBLOCK) {
       out.push_back({type, CodeBlock{std::string(code_block_language), text.to_string()}});
     } else {
       out.push_back({type, Text{text.to_string()}});
     }
   }
-  void on_rule() { out.push_back({VobjType::HR, None{}}); }
-  void on_newline() { out.push_back({VobjType::NL, None{}}); }
+  void on_rule(Range) { out.push_back({VobjType::HR, None{}}); }
+  void on_newline(Range) { out.push_back({VobjType::NL, None{}}); }
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "inline_scanner.hpp"
@@ -28,31 +29,47 @@ void scan_lines(std::string_view text, ByteClasses* classes, Visitor& visitor) {
   LineCursor lines(text);
   std::string_view line;
   while (classes != nullptr ? lines.next(line, *classes) : lines.next(line)) {
-    scan_line_construct(text, line, lines, visitor);
-    scan_inline(line, static_cast<std::size_t>(line.data() - text.data()), classes, visitor);
-    visitor.on_newline();
+    const auto at = static_cast<std::size_t>(line.data() - text.data());
+    // The line break that ends this line: its carriage return, if the line
+    // lost one, and its line feed; nothing after a last line without one.
+    const Range line_break{at + line.size(), lines.position()};
+    scan_line_construct(text, line, at, lines, visitor);
+    scan_inline(line, at, classes, visitor);
+    visitor.on_newline(line_break);
   }
 }
 
 }  // namespace detail
 
 // A visitor has these members (none may throw through the pass unless its
-// caller expects it):
-//   void on_char(std::string_view ch);                            CHAR
-//   void on_text(VobjType type, std::string_view text);           the spans
-//   void on_link(VobjType type, std::string_view alt, std::string_view url);
-//                                                                  URL, IMAGE, VIDEO
-//   void on_header(std::uint8_t level, std::string_view content); HEADER
-//   void on_block(VobjType type, BlockText text);                 CODEBLOCK, NOTE, WARNING
-//   void on_rule();                                               HR
-//   void on_newline();                                            NL
+// caller expects it); the last argument of each is the object's source range:
+//   void on_char(std::string_view ch, Range);                            CHAR
+//   void on_text(VobjType type, std::string_view text, Range);           the spans
+//   void on_link(VobjType type, std::string_view alt, std::string_view url, Range);
+//                                                                         URL, IMAGE, VIDEO
+//   void on_header(std::uint8_t level, std::string_view content, Range); HEADER
+//   void on_block(VobjType type, BlockText text, Range);                 CODEBLOCK, NOTE, WARNING
+//   void on_rule(Range);                                                 HR
+//   void on_newline(Range);                                              NL
 // Every view points into `text` (a block's text may need its pieces joined,
 // see BlockText), so it lives as long as `text` does.
 //
 // Each visited line yields at most one line construct, then the objects of
 // its whole text, markers included, then one newline. Lines that a block
 // consumes are not visited.
-template <class Visitor>
+template <class V>
+concept ScanVisitor = requires(V& v, std::string_view s, VobjType t, std::uint8_t level,
+                               BlockText block, Range r) {
+  v.on_char(s, r);
+  v.on_text(t, s, r);
+  v.on_link(t, s, s, r);
+  v.on_header(level, s, r);
+  v.on_block(t, block, r);
+  v.on_rule(r);
+  v.on_newline(r);
+};
+
+template <ScanVisitor Visitor>
 void scan(std::string_view text, Visitor& visitor) {
   if constexpr (detail::vector_masks) {
     ByteClasses classes(text);
@@ -64,7 +81,7 @@ void scan(std::string_view text, Visitor& visitor) {
 
 // The same pass with every character read from its lead byte, no masks:
 // the plain reading that `scan` must agree with, for tests.
-template <class Visitor>
+template <ScanVisitor Visitor>
 void scan_bytewise(std::string_view text, Visitor& visitor) {
   detail::scan_lines(text, nullptr, visitor);
 }
@@ -76,13 +93,13 @@ namespace vorn {
 // Counts the objects of a text without building any.
 struct ObjectCounter {
   std::size_t count = 0;
-  void on_char(std::string_view) noexcept { ++count; }
-  void on_text(VobjType, std::string_view) noexcept { ++count; }
-  void on_link(VobjType, std::string_view, std::string_view) noexcept { ++count; }
-  void on_header(std::uint8_t, std::string_view) noexcept { ++count; }
-  void on_block(VobjType, BlockText) noexcept { ++count; }
-  void on_rule() noexcept { ++count; }
-  void on_newline() noexcept { ++count; }
+  void on_char(std::string_view, Range) noexcept { ++count; }
+  void on_text(VobjType, std::string_view, Range) noexcept { ++count; }
+  void on_link(VobjType, std::string_view, std::string_view, Range) noexcept { ++count; }
+  void on_header(std::uint8_t, std::string_view, Range) noexcept { ++count; }
+  void on_block(VobjType, BlockText, Range) noexcept { ++count; }
+  void on_rule(Range) noexcept { ++count; }
+  void on_newline(Range) noexcept { ++count; }
 };
 
 inline std::size_t count_objects(std::string_view text) noexcept {

@@ -48,4 +48,13 @@ std::size_t utf8_first_invalid(std::string_view s) noexcept {
   return std::string_view::npos;
 }
 
+std::size_t find_invalid(std::string_view text) noexcept {
+  const std::size_t bad = utf8_first_invalid(text);
+  // A NUL can only come before `bad` within the well-formed prefix.
+  const std::size_t checked = bad == std::string_view::npos ? text.size() : bad;
+  const void* nul = checked == 0 ? nullptr : std::memchr(text.data(), '\0', checked);
+  if (nul != nullptr) return static_cast<std::size_t>(static_cast<const char*>(nul) - text.data());
+  return bad;
+}
+
 }  // namespace vorn

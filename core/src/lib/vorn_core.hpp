@@ -4,6 +4,7 @@
 #include "lines.hpp"
 #include "parse.hpp"
 #include "scan.hpp"
+#include "source_range.hpp"
 #include "span_reader.hpp"
 #include "utf8.hpp"
 #include "vobj.hpp"

@@ -1,0 +1,165 @@
+// vorn: the C++ interface of the parser (C++20, namespace vorn).
+//
+// This header is the whole documentation of the C++ interface; the headers it
+// includes under <vorn/core/> hold the implementation and are not meant to
+// be read or included on their own. CMake: link `vorn::cpp`.
+//
+// The markup is read line by line into a flat sequence of objects: at most
+// one line construct per line (header, image, video, rule, code/note/warning
+// block), then the inline objects of the whole line (characters, spans,
+// emoji, links; a construct's markers included), then one newline (NL).
+// Lines that a block consumes are not visited. Malformed markup is never an
+// error: an unclosed span takes the rest of its line, an unclosed block the
+// rest of the text.
+//
+// ---------------------------------------------------------------------------
+// Two ways in
+//
+//   std::vector<Vobj> parse(std::string_view text);
+//       Every object, owned (std::string payloads). Simple, and about as
+//       slow as one allocation per character makes it.
+//
+//   template <ScanVisitor V> void scan(std::string_view text, V& visitor);
+//       The zero-copy scan: every object is handed to `visitor`, in document
+//       order, as views into `text` together with its source range. The scan
+//       allocates nothing and builds nothing; it reads the text about once.
+//
+// ---------------------------------------------------------------------------
+// The visitor
+//
+// A visitor is any type with these members (`ScanVisitor` checks them). The
+// last argument is always the object's source range (see Range below).
+//
+//   void on_char(std::string_view ch, Range);          CHAR: one character,
+//                                                       1 to 4 bytes
+//   void on_text(VobjType type, std::string_view text, Range);
+//       ITALIC, BOLD, EMPHASIS, STRIKETHROUGH, UNDERLINE, INLINECODE, EMOJI:
+//       the raw text between the markers (backslashes kept, never scanned
+//       again). span_closed() tells whether the closing marker was found.
+//   void on_link(VobjType type, std::string_view alt, std::string_view url, Range);
+//       URL (inline link; link_closed() tells whether it was complete),
+//       IMAGE and VIDEO lines.
+//   void on_header(std::uint8_t level, std::string_view content, Range);
+//       HEADER, level 1 to 3; `content` is the line after "# ", "## " or "### ".
+//   void on_block(VobjType type, BlockText text, Range);
+//       CODEBLOCK, NOTE, WARNING. The block's text is its content lines, each
+//       followed by a line feed (a line that ended in CR LF loses the CR).
+//       `text.raw` is the stretch of the input that holds those lines; where
+//       the input has plain line feeds and a final one, it is the text itself
+//       (`text.is_raw()`). Otherwise `text.for_each_piece(f)` calls `f` with
+//       views whose concatenation is the text; `text.to_string()` joins them.
+//       A code block's language is always "plain" (see `code_block_language`);
+//       the rest of its opening line is at the start of its range.
+//   void on_rule(Range);                                HR
+//   void on_newline(Range);                             NL
+//
+// Derive from `IgnoreObjects` to get empty members for the objects you do not
+// care about (the members are plain, not virtual: yours hide its own).
+//
+// The members may throw; an exception leaves the scan at once and reaches the
+// caller of scan(). The scan has no other way to fail.
+//
+// ---------------------------------------------------------------------------
+// Source ranges
+//
+// `Range{begin, end}` is the half-open range of byte offsets into `text` that
+// an object came from:
+//   - CHAR: the bytes of the character; for an escaped one, the backslash too.
+//     A backslash that ends a line is a CHAR of its own, covering itself.
+//   - A span: from its opening marker through its closing one; when it is not
+//     closed, to the end of the line.
+//   - An inline link: from "[" through ")"; when incomplete, to the end of the
+//     line.
+//   - HEADER, IMAGE, VIDEO, HR: the whole line, without its line break.
+//   - A block: from the start of its opening line through its terminator line
+//     (without that line's break); with no terminator, to the end of the text.
+//   - NL: the line break that ends the line: the carriage return that the line
+//     lost (a line ended by CR LF) and the line feed. Empty (begin == end) at
+//     the end of a text that has no final line feed.
+// Ranges come in document order (begin never decreases), lie inside the text,
+// and the ranges of a line's inline objects tile the line: their bytes,
+// joined, are the line itself (without its line break). A construct's range
+// holds the ranges of its line's inline objects. A block's NL (the break of
+// its opening line) comes after the block and lies inside the block's range.
+//
+// ---------------------------------------------------------------------------
+// Input, lifetime, ownership, threads
+//
+// - `text` is UTF-8, borrowed for the call; it need not be NUL-terminated and
+//   may hold NUL bytes. Every view handed to a visitor points into `text` (or,
+//   for a joined block piece, is a static "\n") and lives as long as `text`.
+// - parse() returns objects that own their strings; nothing points into
+//   `text` afterwards.
+// - Ill-formed input: scan() and parse() never read outside `text` and never
+//   fail, but on ill-formed UTF-8 a CHAR may hold a stray or cut-off sequence.
+//   Call find_invalid() first to reject such input the way every vorn tool
+//   does: it returns the offset of the first ill-formed sequence or NUL byte.
+// - No function keeps state between calls or touches shared data: any of them
+//   may run on several threads at once, each on its own (or the same
+//   read-only) text. A visitor is used by one scan at a time.
+// - Nothing here allocates but parse() and BlockText::to_string(), which
+//   throw std::bad_alloc when memory runs out.
+//
+// ---------------------------------------------------------------------------
+// Example: the links of a text, with their offsets.
+//
+//   struct Links : vorn::IgnoreObjects {
+//     void on_link(vorn::VobjType, std::string_view alt, std::string_view url,
+//                  vorn::Range r) { std::printf("%zu: %.*s\n", r.begin, ...); }
+//   };
+//   Links links;
+//   vorn::scan(text, links);
+#pragma once
+
+#include <vorn/core/lines.hpp>
+#include <vorn/core/parse.hpp>
+#include <vorn/core/scan.hpp>
+#include <vorn/core/source_range.hpp>
+#include <vorn/core/utf8.hpp>
+#include <vorn/core/vobj.hpp>
+
+namespace vorn {
+
+// Already declared by the headers above, listed here as the interface:
+//
+//   enum class VobjType : std::uint8_t { NL = 0, CHAR = 1, ITALIC = 2, BOLD = 3,
+//     EMPHASIS = 4, STRIKETHROUGH = 5, UNDERLINE = 6, URL = 7, EMOJI = 8,
+//     INLINECODE = 9, CODEBLOCK = 10, IMAGE = 11, VIDEO = 12, HEADER = 13,
+//     HR = 14, NOTE = 15, WARNING = 16 };       the codes never change
+//
+//   struct Vobj { VobjType vobj_type; VobjData data; };     one owned object
+//   using VobjData = std::variant<Char, Text, ImageVideoUrl, CodeBlock, Header, None>;
+//     Char {std::string text}            CHAR
+//     Text {std::string text}            the spans, EMOJI, NOTE, WARNING
+//     ImageVideoUrl {std::string alt, url}       URL, IMAGE, VIDEO
+//     CodeBlock {std::string language, code}     CODEBLOCK ("plain")
+//     Header {std::uint8_t level; std::string content}   HEADER
+//     None {}                            NL, HR
+//
+//   std::vector<Vobj> parse(std::string_view text);
+//   template <ScanVisitor V> void scan(std::string_view text, V& visitor);
+//
+//   struct Range { std::size_t begin, end; std::size_t size() const; };
+//   constexpr bool span_closed(VobjType type, std::string_view text, Range r);
+//   constexpr bool link_closed(std::string_view alt, std::string_view url, Range r);
+//   constexpr std::size_t span_marker_length(VobjType type);   1, 2 or 3; 0 if not a span
+//
+//   std::size_t find_invalid(std::string_view text) noexcept;
+//       Byte offset of the first ill-formed UTF-8 sequence (overlong forms,
+//       surrogates, code points above U+10FFFF, stray or missing continuation
+//       bytes, a sequence cut off by the end) or NUL byte, whichever comes
+//       first; std::string_view::npos when the text is well-formed.
+
+// A visitor that ignores every object: derive from it and define only the
+// members you need.
+struct IgnoreObjects {
+  void on_char(std::string_view, Range) noexcept {}
+  void on_text(VobjType, std::string_view, Range) noexcept {}
+  void on_link(VobjType, std::string_view, std::string_view, Range) noexcept {}
+  void on_header(std::uint8_t, std::string_view, Range) noexcept {}
+  void on_block(VobjType, BlockText, Range) noexcept {}
+  void on_rule(Range) noexcept {}
+  void on_newline(Range) noexcept {}
+};
+
+}  // namespace vorn

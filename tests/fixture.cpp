@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "quoted.hpp"
 #include "utf8.hpp"
 
 namespace vorn::test {
@@ -63,7 +64,7 @@ class Tokens {
       if (line[i] == ' ' || line[i] == '\t') {
         ++i;
       } else if (line[i] == '"') {
-        tokens_.push_back({true, unquote(line, i)});
+        tokens_.push_back({true, unquote(line, i, where_)});
       } else {
         std::size_t j = i;
         while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '"') ++j;
@@ -93,40 +94,6 @@ class Tokens {
   }
 
  private:
-  std::string unquote(std::string_view line, std::size_t& i) {
-    std::string out;
-    ++i;  // opening quote
-    while (i < line.size() && line[i] != '"') {
-      char c = line[i++];
-      if (c != '\\') {
-        out += c;
-        continue;
-      }
-      if (i >= line.size()) fail("backslash at end of line");
-      c = line[i++];
-      switch (c) {
-        case '\\': out += '\\'; break;
-        case '"': out += '"'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'x': {
-          if (i + 2 > line.size() || !std::isxdigit(static_cast<unsigned char>(line[i])) ||
-              !std::isxdigit(static_cast<unsigned char>(line[i + 1]))) {
-            fail("\\x needs two hex digits");
-          }
-          out += static_cast<char>(std::stoi(std::string(line.substr(i, 2)), nullptr, 16));
-          i += 2;
-          break;
-        }
-        default: fail(std::string("unknown escape \\") + c);
-      }
-    }
-    if (i >= line.size()) fail("unterminated string");
-    ++i;  // closing quote
-    return out;
-  }
-
   std::string where_;
   std::vector<Token> tokens_;
   std::size_t next_ = 0;

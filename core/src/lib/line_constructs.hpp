@@ -69,4 +69,23 @@ void scan_line_construct(std::string_view text, std::string_view line, std::size
   }
 }
 
+namespace detail {
+struct ConstructSeen {
+  bool seen = false;
+  void on_header(std::uint8_t, std::string_view, Range) noexcept { seen = true; }
+  void on_link(VobjType, std::string_view, std::string_view, Range) noexcept { seen = true; }
+  void on_rule(Range) noexcept { seen = true; }
+  void on_block(VobjType, BlockText, Range) noexcept { seen = true; }
+};
+}  // namespace detail
+
+// Whether `line` is the line of a line construct. Looks at the line alone:
+// a block's following lines are not read.
+inline bool is_construct_line(std::string_view line) noexcept {
+  detail::ConstructSeen seen;
+  LineCursor no_more_lines{std::string_view()};
+  scan_line_construct(std::string_view(), line, 0, no_more_lines, seen);
+  return seen.seen;
+}
+
 }  // namespace vorn

@@ -1,0 +1,88 @@
+// Escaping text for HTML and for JSON strings.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "output.hpp"
+
+namespace vorn::render_detail {
+
+// Bytes that HTML text and attribute values cannot hold as they are.
+struct HtmlSpecials {
+  bool is[256] = {};
+  constexpr HtmlSpecials() {
+    for (unsigned char c : std::string_view("&<>\"'")) is[c] = true;
+  }
+};
+inline constexpr HtmlSpecials html_specials{};
+
+inline std::string_view html_entity(char c) noexcept {
+  switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    default: return "&#39;";
+  }
+}
+
+// `s` as HTML text or attribute value: & < > " ' as entities.
+inline void put_html(Output& out, std::string_view s) {
+  const char* p = s.data();
+  const char* end = p + s.size();
+  const char* run = p;
+  for (; p != end; ++p) {
+    if (html_specials.is[static_cast<unsigned char>(*p)]) {
+      out.put(std::string_view(run, static_cast<std::size_t>(p - run)));
+      out.put(html_entity(*p));
+      run = p + 1;
+    }
+  }
+  out.put(std::string_view(run, static_cast<std::size_t>(end - run)));
+}
+
+// `s` (well-formed UTF-8) as the inside of a JSON string: " and \ escaped,
+// control characters as short escapes or \u00XX, and U+2028 and U+2029 as
+// \u2028 and \u2029 so that the output is also valid JavaScript.
+inline void put_json_chars(Output& out, std::string_view s) {
+  static constexpr char hex[] = "0123456789abcdef";
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* end = p + s.size();
+  const auto* run = p;
+  auto flush_run = [&](const unsigned char* upto) {
+    out.put(std::string_view(reinterpret_cast<const char*>(run), static_cast<std::size_t>(upto - run)));
+  };
+  for (; p != end; ++p) {
+    const unsigned char c = *p;
+    if (c >= 0x20 && c != '"' && c != '\\' && c != 0xE2) continue;
+    if (c == 0xE2) {
+      // U+2028 and U+2029 are E2 80 A8 and E2 80 A9.
+      if (end - p >= 3 && p[1] == 0x80 && (p[2] == 0xA8 || p[2] == 0xA9)) {
+        flush_run(p);
+        out.put(p[2] == 0xA8 ? "\\u2028" : "\\u2029");
+        p += 2;
+        run = p + 1;
+      }
+      continue;
+    }
+    flush_run(p);
+    switch (c) {
+      case '"': out.put("\\\""); break;
+      case '\\': out.put("\\\\"); break;
+      case '\n': out.put("\\n"); break;
+      case '\r': out.put("\\r"); break;
+      case '\t': out.put("\\t"); break;
+      case '\b': out.put("\\b"); break;
+      case '\f': out.put("\\f"); break;
+      default: {
+        const char u[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+        out.put(std::string_view(u, 6));
+      }
+    }
+    run = p + 1;
+  }
+  flush_run(end);
+}
+
+}  // namespace vorn::render_detail

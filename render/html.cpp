@@ -1,0 +1,313 @@
+// HTML: each line construct as its element, text lines gathered into
+// paragraphs, inline objects as inline elements; everything from the
+// document escaped, and URLs vetted and encoded.
+
+#include <cstdint>
+#include <vorn/vorn.hpp>
+
+#include "escape.hpp"
+#include "line_state.hpp"
+#include "plain_inline.hpp"
+#include "renderers.hpp"
+#include "url.hpp"
+
+namespace vorn::render_detail {
+
+namespace {
+
+constexpr std::string_view stylesheet =
+    "body{max-width:46em;margin:2em auto;padding:0 1em;font:16px/1.5 system-ui,sans-serif;"
+    "color:#1f2328}\n"
+    "pre,code{font-family:ui-monospace,monospace;background:#f3f4f6;border-radius:4px}\n"
+    "code{padding:.1em .3em}\npre{padding:.8em 1em;overflow-x:auto}\npre code{padding:0}\n"
+    ".vorn-note,.vorn-warning{margin:1em 0;padding:.6em 1em;border-left:4px solid}\n"
+    ".vorn-note{border-color:#0969da;background:#ddf4ff}\n"
+    ".vorn-warning{border-color:#bf8700;background:#fff8c5}\n"
+    "img,video{max-width:100%}\n";
+
+// Where the paragraph that starts with the line at `at` ends: the end of its
+// last line, the one before an empty line, a construct's line, or the end.
+std::size_t paragraph_end(std::string_view text, std::size_t at) {
+  std::size_t end = line_end(text, at);
+  LineCursor lines(text.substr(at));
+  std::string_view line;
+  lines.next(line);  // the paragraph's first line
+  while (lines.next(line)) {
+    if (line.empty() || is_construct_line(line)) break;
+    end = static_cast<std::size_t>(line.data() - text.data()) + line.size();
+  }
+  return end;
+}
+
+// The word that names a code block's language: right after the fence, up to
+// the first blank or the end of the line, made only of A-Z a-z 0-9 _ + - . #.
+std::string_view code_language(std::string_view opening_line) {
+  const std::string_view rest = opening_line.substr(code_fence.size());
+  std::size_t n = 0;
+  while (n < rest.size() && rest[n] != ' ' && rest[n] != '\t') {
+    const char c = rest[n];
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '_' || c == '+' || c == '-' || c == '.' || c == '#';
+    if (!ok) return {};
+    ++n;
+  }
+  return rest.substr(0, n);
+}
+
+struct HtmlRenderer {
+  std::string_view text;
+  const RenderOptions& options;
+  Output& out;
+  LineState line;
+  std::uint8_t header_level = 0;
+  bool in_paragraph = false;
+  // Consecutive characters of the text not yet written: plain runs arrive
+  // one character at a time and are escaped and written as one piece.
+  const char* run_begin = nullptr;
+  const char* run_end = nullptr;
+
+  void flush_run() {
+    if (run_begin != run_end) put_html(out, std::string_view(run_begin, run_end - run_begin));
+    run_begin = run_end = nullptr;
+  }
+
+  void sourcepos(std::size_t begin, std::size_t end) {
+    if (!options.sourcepos) return;
+    out.put(" data-sourcepos=\"");
+    out.put_number(begin);
+    out.put('-');
+    out.put_number(end);
+    out.put('"');
+  }
+  // A block's range without the final line feed of its text.
+  void block_sourcepos(Range r) {
+    std::size_t end = r.end;
+    if (end > r.begin && text[end - 1] == '\n') {
+      --end;
+      if (end > r.begin && text[end - 1] == '\r') --end;
+    }
+    sourcepos(r.begin, end);
+  }
+
+  void close_paragraph() {
+    if (!in_paragraph) return;
+    flush_run();
+    out.put("</p>\n");
+    in_paragraph = false;
+  }
+  // The first inline object of a text line: opens a paragraph or breaks the
+  // line inside the open one.
+  void text_line_starts(Range r) {
+    if (in_paragraph) {
+      flush_run();
+      out.put("<br>\n");
+      return;
+    }
+    out.put("<p");
+    if (options.sourcepos) sourcepos(r.begin, paragraph_end(text, r.begin));
+    out.put('>');
+    in_paragraph = true;
+  }
+  bool takes_inline(Range r) {
+    const bool was_fresh = line.kind == LineKind::fresh;
+    if (!line.takes_inline(r)) return false;
+    if (was_fresh) text_line_starts(r);
+    return true;
+  }
+
+  void on_char(std::string_view ch, Range r) {
+    if (!takes_inline(r)) return;
+    if (ch.data() != run_end) {
+      flush_run();
+      run_begin = ch.data();
+    }
+    run_end = ch.data() + ch.size();
+  }
+  void wrap(std::string_view open, std::string_view t, std::string_view close) {
+    out.put(open);
+    put_html(out, t);
+    out.put(close);
+  }
+  void on_text(VobjType type, std::string_view t, Range r) {
+    if (!takes_inline(r)) return;
+    flush_run();
+    switch (type) {
+      case VobjType::ITALIC: return wrap("<em>", t, "</em>");
+      case VobjType::BOLD: return wrap("<strong>", t, "</strong>");
+      case VobjType::EMPHASIS: return wrap("<em><strong>", t, "</strong></em>");
+      case VobjType::STRIKETHROUGH: return wrap("<del>", t, "</del>");
+      case VobjType::UNDERLINE: return wrap("<u>", t, "</u>");
+      case VobjType::INLINECODE: return wrap("<code>", t, "</code>");
+      default: {  // EMOJI
+        const std::string_view emoji = emoji_of(t, r);
+        if (emoji.empty()) return put_html(out, text.substr(r.begin, r.size()));
+        return out.put(emoji);
+      }
+    }
+  }
+  void attribute_url(std::string_view url, UrlUse use) {
+    if (options.unsafe || url_allowed(url, use)) put_url(out, url);
+  }
+  void on_link(VobjType type, std::string_view alt, std::string_view url, Range r) {
+    if (type == VobjType::URL) {
+      if (!takes_inline(r)) return;
+      flush_run();
+      out.put("<a href=\"");
+      attribute_url(url, UrlUse::link);
+      out.put("\">");
+      put_html(out, alt.empty() ? url : alt);
+      out.put("</a>");
+      return;
+    }
+    construct();
+    out.put("<p");
+    sourcepos(r.begin, r.end);
+    if (type == VobjType::IMAGE) {
+      out.put("><img src=\"");
+      attribute_url(url, UrlUse::image);
+      out.put("\" alt=\"");
+      put_html(out, alt);
+      out.put("\"></p>\n");
+    } else {
+      out.put("><video src=\"");
+      attribute_url(url, UrlUse::video);
+      out.put("\" controls aria-label=\"");
+      put_html(out, alt);
+      out.put("\"></video></p>\n");
+    }
+  }
+  void construct() {
+    close_paragraph();
+    line.kind = LineKind::construct;
+  }
+  void on_header(std::uint8_t level, std::string_view, Range r) {
+    close_paragraph();
+    line.header(level, r);
+    header_level = level;
+    const char open[3] = {'<', 'h', static_cast<char>('0' + level)};
+    out.put(std::string_view(open, 3));
+    sourcepos(r.begin, r.end);
+    out.put('>');
+  }
+  void on_rule(Range r) {
+    construct();
+    out.put("<hr");
+    sourcepos(r.begin, r.end);
+    out.put(">\n");
+  }
+  void on_block(VobjType type, BlockText block, Range r) {
+    construct();
+    if (type == VobjType::CODEBLOCK) {
+      out.put("<pre");
+      block_sourcepos(r);
+      out.put("><code");
+      const std::string_view lang = code_language(text.substr(r.begin, line_end(text, r.begin) - r.begin));
+      if (!lang.empty()) {
+        out.put(" class=\"language-");
+        put_html(out, lang);
+        out.put('"');
+      }
+      out.put('>');
+      block.for_each_piece([&](std::string_view piece) { put_html(out, piece); });
+      out.put("</code></pre>\n");
+      return;
+    }
+    out.put(type == VobjType::NOTE ? "<div class=\"vorn-note\" role=\"note\""
+                                   : "<div class=\"vorn-warning\" role=\"note\"");
+    block_sourcepos(r);
+    out.put('>');
+    // Line breaks as <br>; the text's last line feed adds nothing.
+    bool pending_break = false;
+    block.for_each_piece([&](std::string_view piece) {
+      while (!piece.empty()) {
+        if (pending_break) out.put("<br>\n");
+        const std::size_t lf = piece.find('\n');
+        put_html(out, piece.substr(0, lf));
+        pending_break = lf != std::string_view::npos;
+        piece.remove_prefix(lf == std::string_view::npos ? piece.size() : lf + 1);
+      }
+    });
+    out.put("</div>\n");
+  }
+  void on_newline(Range) {
+    flush_run();
+    if (line.kind == LineKind::header) {
+      const char close[6] = {'<', '/', 'h', static_cast<char>('0' + header_level), '>', '\n'};
+      out.put(std::string_view(close, 6));
+    } else if (line.kind == LineKind::fresh) {
+      close_paragraph();  // an empty line
+    }
+    line.kind = LineKind::fresh;
+  }
+  void finish() { close_paragraph(); }
+};
+
+// The first header's line and level, if any: lines are split and tested for
+// constructs (blocks skipped whole), nothing else is read.
+struct FirstHeader {
+  bool found = false;
+  std::uint8_t level = 0;
+  Range range;
+  void on_header(std::uint8_t l, std::string_view, Range r) {
+    found = true;
+    level = l;
+    range = r;
+  }
+  void on_link(VobjType, std::string_view, std::string_view, Range) {}
+  void on_rule(Range) {}
+  void on_block(VobjType, BlockText, Range) {}
+};
+
+void put_title(std::string_view text, const RenderOptions& options, Output& out) {
+  if (!options.title.empty()) return put_html(out, options.title);
+  LineCursor lines(text);
+  std::string_view line;
+  FirstHeader first;
+  while (!first.found && lines.next(line)) {
+    scan_line_construct(text, line, static_cast<std::size_t>(line.data() - text.data()), lines, first);
+  }
+  if (!first.found) return out.put("vorn");
+  // The header's content as the text format gives it, escaped.
+  auto put = [&out](std::string_view piece) { put_html(out, piece); };
+  struct AfterMarker {
+    PlainInline<decltype(put)> plain;
+    std::size_t content_begin;
+    void on_char(std::string_view ch, Range r) {
+      if (r.begin >= content_begin) plain.on_char(ch, r);
+    }
+    void on_text(VobjType type, std::string_view t, Range r) {
+      if (r.begin >= content_begin) plain.on_text(type, t, r);
+    }
+    void on_link(VobjType type, std::string_view alt, std::string_view url, Range r) {
+      if (r.begin >= content_begin) plain.on_link(type, alt, url, r);
+    }
+  };
+  AfterMarker title{{text, put}, first.range.begin + first.level + 1u};
+  scan_inline(text.substr(first.range.begin, first.range.size()), first.range.begin, nullptr, title);
+}
+
+}  // namespace
+
+void render_html(std::string_view text, const RenderOptions& options, Output& out) {
+  if (options.standalone) {
+    out.put("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>");
+    put_title(text, options, out);
+    out.put("</title>\n");
+    if (options.css.empty()) {
+      out.put("<style>\n");
+      out.put(stylesheet);
+      out.put("</style>\n");
+    } else {
+      out.put("<link rel=\"stylesheet\" href=\"");
+      put_url(out, options.css);
+      out.put("\">\n");
+    }
+    out.put("</head>\n<body>\n");
+  }
+  HtmlRenderer renderer{text, options, out, {}};
+  scan(text, renderer);
+  renderer.finish();
+  if (options.standalone) out.put("</body>\n</html>\n");
+}
+
+}  // namespace vorn::render_detail

@@ -1,0 +1,93 @@
+// JSON Lines: one object per line per scanned object, keys after the words of
+// the record stream, in lower case.
+
+#include <cstdint>
+#include <vorn/vorn.hpp>
+
+#include "escape.hpp"
+#include "renderers.hpp"
+
+namespace vorn::render_detail {
+
+namespace {
+
+constexpr std::string_view type_names[] = {
+    "NL",         "CHAR",      "ITALIC", "BOLD",  "EMPHASIS", "STRIKETHROUGH",
+    "UNDERLINE",  "URL",       "EMOJI",  "INLINECODE", "CODEBLOCK", "IMAGE",
+    "VIDEO",      "HEADER",    "HR",     "NOTE",  "WARNING"};
+
+struct JsonRenderer {
+  const RenderOptions& options;
+  Output& out;
+
+  void open(VobjType type) {
+    out.put("{\"type\":\"");
+    out.put(type_names[static_cast<std::size_t>(type)]);
+    out.put('"');
+  }
+  void field(std::string_view key, std::string_view value) {
+    out.put(",\"");
+    out.put(key);
+    out.put("\":\"");
+    put_json_chars(out, value);
+    out.put('"');
+  }
+  void close(Range r) {
+    if (options.sourcepos) {
+      out.put(",\"begin\":");
+      out.put_number(r.begin);
+      out.put(",\"end\":");
+      out.put_number(r.end);
+    }
+    out.put("}\n");
+  }
+
+  void on_char(std::string_view ch, Range r) {
+    open(VobjType::CHAR);
+    field("char", ch);
+    close(r);
+  }
+  void on_text(VobjType type, std::string_view t, Range r) {
+    open(type);
+    field(type == VobjType::EMOJI ? "name" : type == VobjType::INLINECODE ? "code" : "text", t);
+    close(r);
+  }
+  void on_link(VobjType type, std::string_view alt, std::string_view url, Range r) {
+    open(type);
+    field("alt", alt);
+    field("url", url);
+    close(r);
+  }
+  void on_header(std::uint8_t level, std::string_view content, Range r) {
+    open(VobjType::HEADER);
+    out.put(",\"level\":");
+    out.put_number(level);
+    field("text", content);
+    close(r);
+  }
+  void on_block(VobjType type, BlockText block, Range r) {
+    open(type);
+    if (type == VobjType::CODEBLOCK) field("language", code_block_language);
+    out.put(type == VobjType::CODEBLOCK ? ",\"code\":\"" : ",\"text\":\"");
+    block.for_each_piece([&](std::string_view piece) { put_json_chars(out, piece); });
+    out.put('"');
+    close(r);
+  }
+  void on_rule(Range r) {
+    open(VobjType::HR);
+    close(r);
+  }
+  void on_newline(Range r) {
+    open(VobjType::NL);
+    close(r);
+  }
+};
+
+}  // namespace
+
+void render_json(std::string_view text, const RenderOptions& options, Output& out) {
+  JsonRenderer renderer{options, out};
+  scan(text, renderer);
+}
+
+}  // namespace vorn::render_detail

@@ -1,0 +1,65 @@
+// What the renderers share: reading the scan's objects back into lines.
+//
+// A visited line yields at most one line construct, the inline objects of
+// the whole line, and its NL. A line with a construct renders as that
+// construct, and its inline objects are not rendered, but for a header,
+// whose content renders from the inline objects after its marker. Every
+// other line is a text line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vorn/vorn.hpp>
+
+#include "emoji.hpp"
+
+namespace vorn::render_detail {
+
+enum class LineKind : std::uint8_t {
+  fresh,      // nothing seen of the line yet
+  text,       // a text line with at least one inline object
+  header,     // a header: inline objects from `content_begin` on are its content
+  construct,  // any other construct: its inline objects are not rendered
+};
+
+struct LineState {
+  LineKind kind = LineKind::fresh;
+  std::size_t content_begin = 0;
+
+  void header(std::uint8_t level, Range r) noexcept {
+    kind = LineKind::header;
+    content_begin = r.begin + level + 1u;
+  }
+  // Whether an inline object at `r` is rendered: on a text line always (the
+  // first one makes the line a text line), in a header after its marker.
+  bool takes_inline(Range r) noexcept {
+    switch (kind) {
+      case LineKind::fresh:
+        kind = LineKind::text;
+        return true;
+      case LineKind::text:
+        return true;
+      case LineKind::header:
+        return r.begin >= content_begin;
+      default:
+        return false;
+    }
+  }
+};
+
+// An emoji span as its emoji when the name is known and closed by its colon;
+// otherwise an empty view, and the span stands for its own source text.
+inline std::string_view emoji_of(std::string_view name, Range r) noexcept {
+  if (!span_closed(VobjType::EMOJI, name, r)) return {};
+  return find_emoji(name);
+}
+
+// The half-open range of the line that starts at `at`, without its break.
+inline std::size_t line_end(std::string_view text, std::size_t at) noexcept {
+  const std::size_t lf = text.find('\n', at);
+  if (lf == std::string_view::npos) return text.size();
+  return lf > at && text[lf - 1] == '\r' ? lf - 1 : lf;
+}
+
+}  // namespace vorn::render_detail

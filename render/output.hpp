@@ -1,0 +1,67 @@
+// The renderers' output: a fixed buffer in front of the caller's sink, so the
+// sink sees a few large writes and nothing is allocated.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+#include <vorn/render.hpp>
+
+namespace vorn::render_detail {
+
+class Output {
+ public:
+  explicit Output(RenderSink sink) noexcept : sink_(sink) {}
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  void put(std::string_view s) {
+    if (s.size() <= capacity - len_) {
+      std::memcpy(buf_ + len_, s.data(), s.size());
+      len_ += s.size();
+      return;
+    }
+    put_long(s);
+  }
+  void put(char c) {
+    if (len_ == capacity) flush();
+    buf_[len_++] = c;
+  }
+  void put_number(std::size_t n) {
+    char digits[20];
+    std::size_t i = sizeof digits;
+    do {
+      digits[--i] = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n != 0);
+    put(std::string_view(digits + i, sizeof digits - i));
+  }
+
+  // Hands what is buffered to the sink. After a failed write, everything
+  // later is dropped.
+  void flush() {
+    if (len_ != 0 && !failed_ && !sink_.write(sink_.context, buf_, len_)) failed_ = true;
+    len_ = 0;
+  }
+  bool failed() const noexcept { return failed_; }
+
+  static constexpr std::size_t capacity = 16384;
+
+ private:
+  void put_long(std::string_view s) {
+    flush();
+    if (s.size() >= capacity) {
+      if (!failed_ && !sink_.write(sink_.context, s.data(), s.size())) failed_ = true;
+      return;
+    }
+    std::memcpy(buf_, s.data(), s.size());
+    len_ = s.size();
+  }
+
+  RenderSink sink_;
+  std::size_t len_ = 0;
+  bool failed_ = false;
+  char buf_[capacity];
+};
+
+}  // namespace vorn::render_detail

@@ -1,0 +1,62 @@
+// Plain text: what a reader sees, one output line per visited line, without
+// markup and without escaping.
+
+#include <cstdint>
+#include <vorn/vorn.hpp>
+
+#include "line_state.hpp"
+#include "plain_inline.hpp"
+#include "renderers.hpp"
+
+namespace vorn::render_detail {
+
+namespace {
+
+struct TextRenderer {
+  struct Put {
+    Output* out;
+    void operator()(std::string_view s) const { out->put(s); }
+  };
+  PlainInline<Put> plain;
+  Output& out;
+  LineState line;
+  bool block = false;  // the line opened a block, whose text ends the line
+
+  void on_char(std::string_view ch, Range r) {
+    if (line.takes_inline(r)) out.put(ch);
+  }
+  void on_text(VobjType type, std::string_view t, Range r) {
+    if (line.takes_inline(r)) plain.on_text(type, t, r);
+  }
+  void on_link(VobjType type, std::string_view alt, std::string_view url, Range r) {
+    if (type == VobjType::URL) {
+      if (line.takes_inline(r)) plain.on_link(type, alt, url, r);
+      return;
+    }
+    line.kind = LineKind::construct;
+    out.put(alt);
+  }
+  void on_header(std::uint8_t level, std::string_view, Range r) { line.header(level, r); }
+  void on_rule(Range) { line.kind = LineKind::construct; }
+  void on_block(VobjType, BlockText text, Range) {
+    line.kind = LineKind::construct;
+    block = true;
+    // The text already ends with a line feed; an empty block is an empty line.
+    if (text.raw.empty()) return out.put('\n');
+    text.for_each_piece([&](std::string_view piece) { out.put(piece); });
+  }
+  void on_newline(Range) {
+    if (!block) out.put('\n');
+    block = false;
+    line.kind = LineKind::fresh;
+  }
+};
+
+}  // namespace
+
+void render_text(std::string_view text, Output& out) {
+  TextRenderer renderer{{text, {&out}}, out, {}};
+  scan(text, renderer);
+}
+
+}  // namespace vorn::render_detail

@@ -1,0 +1,107 @@
+#include "url.hpp"
+
+#include <cstddef>
+
+namespace vorn::render_detail {
+
+namespace {
+
+constexpr bool ignored(char c) noexcept { return c == '\t' || c == '\n' || c == '\r'; }
+constexpr bool alpha(char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr char lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// Reads, from `i`, the characters a browser sees (tab, LF, CR dropped) into
+// `word`, lower-cased, up to the first byte for which `stop` holds or the
+// end; at most `cap` of them (more set `too_long`). Returns where it stopped.
+template <class Stop>
+std::size_t read_word(std::string_view url, std::size_t i, Stop stop, char* word, std::size_t cap,
+                      std::size_t& len, bool& too_long) noexcept {
+  len = 0;
+  too_long = false;
+  for (; i < url.size(); ++i) {
+    const char c = url[i];
+    if (ignored(c)) continue;
+    if (stop(c)) break;
+    if (len < cap) {
+      word[len++] = lower(c);
+    } else {
+      too_long = true;
+    }
+  }
+  return i;
+}
+
+}  // namespace
+
+bool url_allowed(std::string_view url, UrlUse use) noexcept {
+  std::size_t i = 0;
+  while (i < url.size() && static_cast<unsigned char>(url[i]) <= 0x20) ++i;
+  if (i == url.size() || !alpha(url[i])) return true;  // no scheme: relative
+  char scheme[8];
+  std::size_t len = 0;
+  bool too_long = false;
+  // A scheme is a letter, then letters, digits, "+", "-", "."; anything else
+  // before ":" makes the URL relative.
+  bool relative = false;
+  i = read_word(
+      url, i,
+      [&](char c) {
+        if (c == ':') return true;
+        if (!(alpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')) {
+          relative = true;
+          return true;
+        }
+        return false;
+      },
+      scheme, sizeof scheme, len, too_long);
+  if (relative || i == url.size()) return true;  // no ":" after a scheme's characters
+  if (too_long) return false;
+  const std::string_view s(scheme, len);
+  if (s == "http" || s == "https" || s == "mailto" || s == "tel") return true;
+  if (s != "data" || use != UrlUse::image) return false;
+  char type[16];
+  read_word(url, i + 1, [](char c) { return c == ';' || c == ','; }, type, sizeof type, len,
+            too_long);
+  const std::string_view t(type, len);
+  return !too_long &&
+         (t == "image/png" || t == "image/gif" || t == "image/jpeg" || t == "image/webp");
+}
+
+namespace {
+
+struct UrlSafe {
+  bool is[256] = {};
+  constexpr UrlSafe() {
+    for (int c = '0'; c <= '9'; ++c) is[c] = true;
+    for (int c = 'a'; c <= 'z'; ++c) is[c] = true;
+    for (int c = 'A'; c <= 'Z'; ++c) is[c] = true;
+    for (unsigned char c : std::string_view("-_.~!*'(),;:@&=+$/?#%")) is[c] = true;
+  }
+};
+constexpr UrlSafe url_safe{};
+
+}  // namespace
+
+void put_url(Output& out, std::string_view url) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  const char* p = url.data();
+  const char* end = p + url.size();
+  const char* run = p;
+  for (; p != end; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (url_safe.is[c] && c != '&' && c != '\'') continue;
+    out.put(std::string_view(run, static_cast<std::size_t>(p - run)));
+    if (c == '&') {
+      out.put("&amp;");
+    } else if (c == '\'') {
+      out.put("&#39;");
+    } else {
+      const char e[3] = {'%', hex[c >> 4], hex[c & 15]};
+      out.put(std::string_view(e, 3));
+    }
+    run = p + 1;
+  }
+  out.put(std::string_view(run, static_cast<std::size_t>(end - run)));
+}
+
+}  // namespace vorn::render_detail

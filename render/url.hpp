@@ -1,0 +1,24 @@
+// URLs in HTML attributes: which schemes may stay, and the encoding.
+#pragma once
+
+#include <string_view>
+
+#include "output.hpp"
+
+namespace vorn::render_detail {
+
+enum class UrlUse { link, image, video };
+
+// Whether a document's URL may stand in an href or src: no scheme (relative,
+// "#x", "//host"), http, https, mailto, tel, and for images data:image/png,
+// gif, jpeg or webp. The scheme is found as a browser finds it: leading
+// control characters and spaces skipped, tab, line feed and carriage return
+// ignored anywhere, letters compared without case.
+bool url_allowed(std::string_view url, UrlUse use) noexcept;
+
+// `url` percent-encoded and escaped for an attribute: letters, digits and
+// -_.~!*'(),;:@&=+$/?#% stay (& and ' as entities), every other byte becomes
+// %XX.
+void put_url(Output& out, std::string_view url);
+
+}  // namespace vorn::render_detail

@@ -1,0 +1,195 @@
+// vorn-render: renders documents as HTML, JSON Lines or plain text.
+//
+//   vorn-render [-t html|json|text] [--standalone] [--title TEXT] [--css URL]
+//               [--sourcepos] [--unsafe] [-o FILE] [FILE...]
+//
+// Each file (standard input for "-" or none) is rendered in turn, on its
+// own, to standard output or FILE. A file that cannot be read or is not
+// well-formed UTF-8 is reported and skipped; the others are still rendered,
+// and the status is 1.
+
+#include <fcntl.h>
+#include <getopt.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+#include <vorn/render.hpp>
+
+#include "read_input.hpp"
+
+namespace {
+
+constexpr const char* usage_line =
+    "usage: vorn-render [-t html|json|text] [--standalone] [--title TEXT] [--css URL]\n"
+    "                   [--sourcepos] [--unsafe] [-o FILE] [FILE...]\n";
+
+constexpr const char* help_text =
+    "Renders documents as HTML (the default), JSON Lines or plain text.\n"
+    "\n"
+    "  -t, --to FORMAT   html, json or text\n"
+    "  -s, --standalone  html: a whole page, with title and stylesheet\n"
+    "      --title TEXT  the page's title (default: the first header's text)\n"
+    "      --css URL     link this stylesheet instead of the built-in one\n"
+    "      --sourcepos   html: data-sourcepos on blocks; json: begin and end offsets\n"
+    "      --unsafe      keep links and images of every URL scheme (trusted input only)\n"
+    "  -o, --output FILE write to FILE instead of standard output\n"
+    "  -h, --help        this help\n"
+    "      --version     the version\n"
+    "\n"
+    "FILE \"-\" or no FILE reads standard input. See vorn-render(1).\n";
+
+void complain(const std::string& message) {
+  std::fputs(("vorn-render: " + message + "\n").c_str(), stderr);
+}
+
+// The output file descriptor as a render sink; keeps the first error.
+struct FdSink {
+  int fd;
+  int error = 0;
+
+  static bool write(void* context, const char* bytes, std::size_t size) {
+    auto* self = static_cast<FdSink*>(context);
+    while (size > 0) {
+      const ssize_t n = ::write(self->fd, bytes, size);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        self->error = errno;
+        return false;
+      }
+      bytes += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+};
+
+enum class Outcome { ok, file_failed, output_failed };
+
+// Renders one file (or standard input for "-").
+Outcome render_file(const char* name, const vorn::RenderOptions& options, FdSink& sink) {
+  const bool is_stdin = std::strcmp(name, "-") == 0;
+  const std::string shown = is_stdin ? "standard input" : name;
+  int fd = STDIN_FILENO;
+  if (!is_stdin) {
+    fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      complain(shown + ": " + std::strerror(errno));
+      return Outcome::file_failed;
+    }
+  }
+  const vorn::cli::Input input = vorn::cli::read_all(fd);
+  if (!is_stdin) ::close(fd);
+  if (input.error != 0) {
+    complain(shown + ": " + (input.error == ENOMEM ? std::string("out of memory reading it")
+                                                   : std::string(std::strerror(input.error))));
+    return Outcome::file_failed;
+  }
+  const std::string_view text(input.data == nullptr ? "" : input.data, input.size);
+  const vorn::RenderResult result =
+      vorn::render(text, options, vorn::RenderSink{&sink, &FdSink::write});
+  const bool nul = result.status == vorn::RenderStatus::invalid_input && text[result.invalid_at] == '\0';
+  std::free(input.data);
+  switch (result.status) {
+    case vorn::RenderStatus::invalid_input:
+      complain(shown + ": " + (nul ? "holds a NUL byte" : "is not valid UTF-8") +
+               " at byte offset " + std::to_string(result.invalid_at));
+      return Outcome::file_failed;
+    case vorn::RenderStatus::write_failed:
+      return Outcome::output_failed;
+    default:
+      return Outcome::ok;
+  }
+}
+
+int usage_error(const std::string& message) {
+  if (!message.empty()) complain(message);
+  std::fputs(usage_line, stderr);
+  return 2;
+}
+
+int run(int argc, char** argv) {
+  enum { opt_title = 256, opt_css, opt_sourcepos, opt_unsafe, opt_version };
+  static const option long_options[] = {
+      {"to", required_argument, nullptr, 't'},
+      {"standalone", no_argument, nullptr, 's'},
+      {"title", required_argument, nullptr, opt_title},
+      {"css", required_argument, nullptr, opt_css},
+      {"sourcepos", no_argument, nullptr, opt_sourcepos},
+      {"unsafe", no_argument, nullptr, opt_unsafe},
+      {"output", required_argument, nullptr, 'o'},
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, opt_version},
+      {nullptr, 0, nullptr, 0},
+  };
+  vorn::RenderOptions options;
+  const char* output = nullptr;
+  opterr = 0;  // our own messages
+  int c;
+  while ((c = getopt_long(argc, argv, ":t:so:h", long_options, nullptr)) != -1) {
+    switch (c) {
+      case 't': {
+        const std::string_view f = optarg;
+        if (f == "html") options.format = vorn::RenderFormat::html;
+        else if (f == "json") options.format = vorn::RenderFormat::json;
+        else if (f == "text") options.format = vorn::RenderFormat::text;
+        else return usage_error("unknown format '" + std::string(f) + "' (html, json, text)");
+        break;
+      }
+      case 's': options.standalone = true; break;
+      case opt_title: options.title = optarg; break;
+      case opt_css: options.css = optarg; break;
+      case opt_sourcepos: options.sourcepos = true; break;
+      case opt_unsafe: options.unsafe = true; break;
+      case 'o': output = optarg; break;
+      case 'h': std::fputs(usage_line, stdout); std::fputs(help_text, stdout); return 0;
+      case opt_version: std::puts("vorn-render " VORN_RENDER_TOOL_VERSION); return 0;
+      case ':': return usage_error(std::string("option '") + argv[optind - 1] + "' needs a value");
+      default: return usage_error(std::string("unknown option '") + argv[optind - 1] + "'");
+    }
+  }
+  std::vector<const char*> files(argv + optind, argv + argc);
+  if (files.empty()) files.push_back("-");
+
+  FdSink sink{STDOUT_FILENO};
+  const std::string output_name = output == nullptr ? "standard output" : output;
+  if (output != nullptr) {
+    sink.fd = ::open(output, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (sink.fd < 0) {
+      complain(output_name + ": " + std::strerror(errno));
+      return 1;
+    }
+  }
+  int status = 0;
+  for (const char* name : files) {
+    const Outcome outcome = render_file(name, options, sink);
+    if (outcome == Outcome::output_failed) {
+      complain(output_name + ": " + std::strerror(sink.error));
+      status = 1;
+      break;  // nothing more can be written
+    }
+    if (outcome == Outcome::file_failed) status = 1;
+  }
+  if (output != nullptr && ::close(sink.fd) != 0 && status == 0) {
+    complain(output_name + ": " + std::strerror(errno));
+    status = 1;
+  }
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    complain("out of memory");
+    return 1;
+  }
+}

@@ -1,0 +1,40 @@
+// Rendering cases as data. A case file holds cases like this one:
+//
+//   case: consecutive text lines make one paragraph
+//   in:   "a\nb\n"
+//   html: <p>a<br>
+//   html: b</p>
+//   text: a
+//   text: b
+//
+// `in:` lines are quoted strings (see quoted.hpp), joined. Each `html:`,
+// `json:` or `text:` line is one line of that format's expected output,
+// taken literally after "KEY: " (a line feed follows each); `KEY: (none)`
+// expects no output at all. A format without lines is not checked.
+// `options:` lists any of standalone, sourcepos, unsafe; `title:` and `css:`
+// give the page's title and stylesheet literally. Lines starting with '#' and
+// blank lines are ignored; anything else is an error.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorn::test {
+
+struct RenderCase {
+  std::string name;
+  std::string where;  // file:line
+  std::string input;
+  bool standalone = false;
+  bool sourcepos = false;
+  bool unsafe = false;
+  std::string title;
+  std::string css;
+  std::optional<std::string> html, json, text;
+};
+
+// Throws std::runtime_error naming the file and line of what it cannot read.
+std::vector<RenderCase> read_render_cases(const std::string& path);
+
+}  // namespace vorn::test

@@ -1,0 +1,276 @@
+// The renderers: the rendering cases through the C++ library, the C library
+// and the vorn-render tool; hostile URLs as links, images and videos; the
+// tool's errors.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vorn/render.hpp>
+
+#include "html_check.hpp"
+#include "render_cases.hpp"
+#include "run_program.hpp"
+#include "vorn_render.h"
+
+namespace {
+
+using vorn::test::RenderCase;
+
+vorn::RenderOptions options_of(const RenderCase& c, vorn::RenderFormat format) {
+  vorn::RenderOptions o;
+  o.format = format;
+  o.standalone = c.standalone;
+  o.sourcepos = c.sourcepos;
+  o.unsafe = c.unsafe;
+  o.title = c.title;
+  o.css = c.css;
+  return o;
+}
+
+std::string render_c(const std::string& text, const vorn::RenderOptions& o, int* status) {
+  std::string out;
+  const vorn_render_options c{static_cast<int>(o.format), o.standalone,
+                              o.title.empty() ? nullptr : o.title.data(),
+                              o.css.empty() ? nullptr : o.css.data(), o.sourcepos, o.unsafe};
+  size_t bad = 0;
+  *status = vorn_render(
+      text.data(), text.size(), &c,
+      [](void* ctx, const char* bytes, size_t size) {
+        static_cast<std::string*>(ctx)->append(bytes, size);
+        return 0;
+      },
+      &out, &bad);
+  return out;
+}
+
+std::vector<std::string> tool_args(const RenderCase& c, const char* format, const std::string& file) {
+  std::vector<std::string> args{VORN_RENDER_EXE, "-t", format};
+  if (c.standalone) args.push_back("--standalone");
+  if (c.sourcepos) args.push_back("--sourcepos");
+  if (c.unsafe) args.push_back("--unsafe");
+  if (!c.title.empty()) args.insert(args.end(), {"--title", c.title});
+  if (!c.css.empty()) args.insert(args.end(), {"--css", c.css});
+  args.push_back(file);
+  return args;
+}
+
+TEST(Rendering, CasesThroughEveryInterface) {
+  const auto cases = vorn::test::read_render_cases(VORN_CASES_DIR "/rendering.txt");
+  const std::string file = vorn::test::scratch_path("case.vorn");
+  for (const RenderCase& c : cases) {
+    vorn::test::write_file(file, c.input);
+    const std::pair<vorn::RenderFormat, const std::optional<std::string>*> formats[] = {
+        {vorn::RenderFormat::html, &c.html},
+        {vorn::RenderFormat::json, &c.json},
+        {vorn::RenderFormat::text, &c.text}};
+    for (const auto& [format, expected] : formats) {
+      if (!*expected) continue;
+      const char* name = format == vorn::RenderFormat::html   ? "html"
+                         : format == vorn::RenderFormat::json ? "json"
+                                                              : "text";
+      const vorn::RenderOptions o = options_of(c, format);
+      EXPECT_EQ(vorn::render_to_string(c.input, o), **expected) << c.where << " " << c.name << " (" << name << ", C++)";
+      int status = -1;
+      EXPECT_EQ(render_c(c.input, o, &status), **expected) << c.where << " (" << name << ", C)";
+      EXPECT_EQ(status, VORN_RENDER_OK) << c.where;
+      const auto run = vorn::test::run_program(tool_args(c, name, file));
+      EXPECT_EQ(run.status, 0) << c.where << " (" << name << ", tool) " << run.err;
+      EXPECT_EQ(run.out, **expected) << c.where << " (" << name << ", tool)";
+      if (format == vorn::RenderFormat::html && !c.standalone) {
+        EXPECT_EQ(vorn::test::check_html(**expected, !c.unsafe), "") << c.where;
+      }
+    }
+  }
+  std::remove(file.c_str());
+}
+
+// URLs that try to run script, reach local files or break out of the
+// attribute, and ones that must stay.
+struct UrlCase {
+  std::string url;
+  bool dropped;        // as a link or video in safe mode
+  bool image_dropped;  // as an image in safe mode
+};
+
+const UrlCase url_cases[] = {
+    {"javascript:alert(1)", true, true},
+    {"JaVaScRiPt:alert(1)", true, true},
+    {"java\tscript:alert(1)", true, true},
+    {"java\rscript:alert(1)", true, true},
+    {"\x01javascript:alert(1)", true, true},
+    {" javascript:alert(1)", true, true},
+    {"  \x1f\x08jav\tascript:x", true, true},
+    {"vbscript:msgbox(1)", true, true},
+    {"VBScript:msgbox(1)", true, true},
+    {"file:///etc/passwd", true, true},
+    {"Data:text/html,<script>alert(1)</script>", true, true},
+    {"data:text/html;base64,PHNjcmlwdD5hbGVydCgxKTwvc2NyaXB0Pg==", true, true},
+    {"data:image/svg+xml,<svg onload=alert(1)>", true, true},
+    {"data:image/svg+xml;base64,PHN2Zz4=", true, true},
+    {"unknown-scheme:x", true, true},
+    {"javascript&#58;x", false, false},
+    {"javascript%3Ax", false, false},
+    {"x\" onerror=\"alert(1)", false, false},
+    {"x' onerror='alert(1)", false, false},
+    {"<script>alert(1)</script>", false, false},
+    {"https://example.org/a?b=c&d=e#f", false, false},
+    {"HTTP://EXAMPLE.ORG", false, false},
+    {"mailto:someone@example.org", false, false},
+    {"tel:+1-555-0100", false, false},
+    {"#fragment", false, false},
+    {"//example.org/path", false, false},
+    {"relative/path.png", false, false},
+    {"data:image/png;base64,iVBORw0KGgo=", true, false},
+    {"DATA:image/GIF;base64,R0lGODlh", true, false},
+    {"data:image/webp,x", true, false},
+};
+
+// The attribute value that `attr` has in `html`, as written.
+std::string attribute(const std::string& html, const std::string& attr) {
+  const std::string key = " " + attr + "=\"";
+  const std::size_t at = html.find(key);
+  if (at == std::string::npos) return "(missing)";
+  const std::size_t from = at + key.size();
+  return html.substr(from, html.find('"', from) - from);
+}
+
+TEST(Rendering, HostileUrlsAsLinksImagesAndVideos) {
+  for (const UrlCase& c : url_cases) {
+    // A ")" would end the URL early: these URLs are cut there, as written.
+    const std::string url = c.url.substr(0, c.url.find(')'));
+    const std::pair<std::string, const char*> forms[] = {
+        {"[<script>alert(1)</script>](" + url + ")", "href"},
+        {"![<b>alt</b>\"'](" + url + ")", "src"},
+        {"?[alt](" + url + ")", "src"}};
+    for (const auto& [doc, attr] : forms) {
+      const bool image = doc[0] == '!';
+      for (const bool unsafe : {false, true}) {
+        vorn::RenderOptions o;
+        o.unsafe = unsafe;
+        const std::string html = vorn::render_to_string(doc, o);
+        const std::string what = testing::PrintToString(doc) + (unsafe ? " unsafe" : " safe");
+        EXPECT_EQ(vorn::test::check_html(html, !unsafe), "") << what << "\n" << html;
+        const bool dropped = !unsafe && (image ? c.image_dropped : c.dropped);
+        const std::string value = attribute(html, attr);
+        if (dropped) {
+          EXPECT_EQ(value, "") << what;
+        } else {
+          EXPECT_NE(value, "") << what;
+          EXPECT_EQ(value.find_first_of(" \t\r\n\"'<>\x01"), std::string::npos) << what << ": " << value;
+        }
+        // Nothing from the document runs: no element but the renderer's own.
+        EXPECT_EQ(html.find("<script"), std::string::npos) << what;
+        EXPECT_EQ(html.find("<b>"), std::string::npos) << what;
+      }
+    }
+  }
+}
+
+TEST(Rendering, UrlsArePercentEncodedAndEscaped) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"[a](x y)", "x%20y"},
+      {"[a](a&b'c)", "a&amp;b&#39;c"},
+      {"[a](%41\"<>[]\\^`{|})", "%41%22%3C%3E%5B%5D%5C%5E%60%7B%7C%7D"},
+      {"[a](\xC3\xA9)", "%C3%A9"},
+      {"[a](-_.~!*,;:@=+$/?#)", "-_.~!*,;:@=+$/?#"},
+  };
+  for (const auto& [doc, value] : cases) {
+    EXPECT_EQ(attribute(vorn::render_to_string(doc), "href"), value) << doc;
+  }
+}
+
+// --- The tool's errors ------------------------------------------------------
+
+TEST(RenderTool, IllFormedFileAmongOthersIsReportedAndSkipped) {
+  const std::string good1 = vorn::test::scratch_path("good1.vorn");
+  const std::string bad = vorn::test::scratch_path("bad.vorn");
+  const std::string nul = vorn::test::scratch_path("nul.vorn");
+  const std::string good2 = vorn::test::scratch_path("good2.vorn");
+  vorn::test::write_file(good1, "*one*\n");
+  vorn::test::write_file(bad, "ok\n\xC3(\n");
+  vorn::test::write_file(nul, std::string("ab\0c", 4));
+  vorn::test::write_file(good2, "two\n");
+  const auto r = vorn::test::run_program({VORN_RENDER_EXE, good1, bad, nul, good2});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "<p><em>one</em></p>\n<p>two</p>\n");
+  EXPECT_EQ(r.err, "vorn-render: " + bad + ": is not valid UTF-8 at byte offset 3\n" +
+                       "vorn-render: " + nul + ": holds a NUL byte at byte offset 2\n");
+  for (const auto& f : {good1, bad, nul, good2}) std::remove(f.c_str());
+}
+
+TEST(RenderTool, MissingFileIsReportedAndTheRestRendered) {
+  const std::string good = vorn::test::scratch_path("good.vorn");
+  vorn::test::write_file(good, "x\n");
+  const auto r = vorn::test::run_program({VORN_RENDER_EXE, "-t", "text", "/nonexistent/doc.vorn", good});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "x\n");
+  EXPECT_EQ(r.err, "vorn-render: /nonexistent/doc.vorn: No such file or directory\n");
+  std::remove(good.c_str());
+}
+
+TEST(RenderTool, WriteErrorIsReported) {
+  const std::string doc = vorn::test::scratch_path("doc.vorn");
+  vorn::test::write_file(doc, "x\n");
+  const auto r = vorn::test::run_program({VORN_RENDER_EXE, doc}, "/dev/null", "/dev/full");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "vorn-render: standard output: No space left on device\n");
+  const auto o = vorn::test::run_program({VORN_RENDER_EXE, "-o", "/dev/full", doc});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "vorn-render: /dev/full: No space left on device\n");
+  std::remove(doc.c_str());
+}
+
+TEST(RenderTool, UsageErrorsGiveTheUsageAndStatus2) {
+  const std::vector<std::vector<std::string>> calls = {
+      {VORN_RENDER_EXE, "-t", "pdf"}, {VORN_RENDER_EXE, "--bogus"}, {VORN_RENDER_EXE, "-t"},
+      {VORN_RENDER_EXE, "-x"}};
+  for (const auto& args : calls) {
+    const auto r = vorn::test::run_program(args);
+    EXPECT_EQ(r.status, 2) << args[1];
+    EXPECT_EQ(r.out, "") << args[1];
+    EXPECT_NE(r.err.find("usage: vorn-render"), std::string::npos) << args[1] << ": " << r.err;
+  }
+}
+
+TEST(RenderTool, StandardInputOutputFileHelpAndVersion) {
+  const std::string in = vorn::test::scratch_path("in.vorn");
+  const std::string out = vorn::test::scratch_path("out.html");
+  vorn::test::write_file(in, "# Hi\n");
+  auto r = vorn::test::run_program({VORN_RENDER_EXE, "-o", out, "-"}, in);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(vorn::test::read_file(out), "<h1>Hi</h1>\n");
+  r = vorn::test::run_program({VORN_RENDER_EXE, "--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("--sourcepos"), std::string::npos);
+  r = vorn::test::run_program({VORN_RENDER_EXE, "--version"});
+  EXPECT_EQ(r.out.rfind("vorn-render ", 0), 0u);
+  std::remove(in.c_str());
+  std::remove(out.c_str());
+}
+
+TEST(RenderLibrary, RefusesIllFormedInputAndStopsOnWriteError) {
+  vorn::RenderResult result;
+  EXPECT_EQ(vorn::render_to_string("ok\xFF", {}, &result), "");
+  EXPECT_EQ(result.status, vorn::RenderStatus::invalid_input);
+  EXPECT_EQ(result.invalid_at, 2u);
+
+  int calls = 0;
+  const std::string big(100000, 'x');
+  const vorn::RenderResult r = vorn::render(big, {}, [&](std::string_view) { return ++calls < 2; });
+  EXPECT_EQ(r.status, vorn::RenderStatus::write_failed);
+  EXPECT_EQ(calls, 2);  // nothing after the failed write
+
+  size_t at = 0;
+  auto never = [](void*, const char*, size_t) { return 0; };
+  EXPECT_EQ(vorn_render("a\0b", 3, nullptr, never, nullptr, &at), VORN_RENDER_INVALID_INPUT);
+  EXPECT_EQ(at, 1u);
+  EXPECT_EQ(vorn_render(nullptr, 0, nullptr, never, nullptr, nullptr), VORN_RENDER_OK);
+  EXPECT_EQ(vorn_render(nullptr, 1, nullptr, never, nullptr, nullptr), VORN_RENDER_BAD_ARGUMENT);
+  EXPECT_EQ(vorn_render("a", 1, nullptr, nullptr, nullptr, nullptr), VORN_RENDER_BAD_ARGUMENT);
+  vorn_render_options bad_format{7, 0, nullptr, nullptr, 0, 0};
+  EXPECT_EQ(vorn_render("a", 1, &bad_format, never, nullptr, nullptr), VORN_RENDER_BAD_ARGUMENT);
+  EXPECT_STREQ(vorn_render_version(), VORN_RENDER_VERSION_STRING);
+}
+
+}  // namespace

@@ -16,6 +16,8 @@ class Output {
   Output& operator=(const Output&) = delete;
 
   void put(std::string_view s) {
+    // An empty view may have no data at all, which memcpy must not see.
+    if (s.empty()) return;
     if (s.size() <= capacity - len_) {
       std::memcpy(buf_ + len_, s.data(), s.size());
       len_ += s.size();

@@ -1,0 +1,54 @@
+// What the browser tests share: Debian's Chromium and the flags it needs on a
+// machine without a network, and the vorn-render to test.
+import { existsSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+
+export function chromiumPath() {
+  const path = process.env.VORN_CHROMIUM ?? '/usr/bin/chromium';
+  if (!existsSync(path)) throw new Error(`no Chromium at ${path} (Debian: apt-get install chromium)`);
+  return path;
+}
+
+export const browserArgs = [
+  '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+];
+
+export function renderer() {
+  return process.env.VORN_RENDER ??
+    fileURLToPath(new URL('../../out/vorn-render', import.meta.url));
+}
+
+// Serves `html` at / and the files under `root` beside it on 127.0.0.1,
+// takes a full-page screenshot of it in Chromium into `pngPath`, and stops.
+export async function screenshot(html, root, pngPath) {
+  const { createServer } = await import('node:http');
+  const { readFile } = await import('node:fs/promises');
+  const { join, normalize } = await import('node:path');
+  const { chromium } = await import('playwright-core');
+  const server = createServer(async (req, res) => {
+    if (req.url === '/') {
+      res.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+      return res.end(html);
+    }
+    const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname));
+    let body = null;
+    try {
+      if (!path.includes('..')) body = await readFile(join(root, path));
+    } catch {
+      // missing: 404 below
+    }
+    res.writeHead(body === null ? 404 : 200);
+    res.end(body ?? undefined);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const browser = await chromium.launch({ executablePath: chromiumPath(), args: browserArgs });
+  try {
+    const page = await browser.newPage({ viewport: { width: 900, height: 600 } });
+    await page.goto(`http://127.0.0.1:${server.address().port}/`, { waitUntil: 'load' });
+    await page.screenshot({ path: pngPath, fullPage: true });
+  } finally {
+    await browser.close();
+    await new Promise((resolve) => server.close(resolve));
+  }
+}

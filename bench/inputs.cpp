@@ -72,4 +72,17 @@ std::vector<Input> load_inputs() {
   return inputs;
 }
 
+std::vector<std::string_view> messages(std::string_view text, std::size_t size) {
+  std::vector<std::string_view> out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = at + size;
+    while (end < text.size() && text[end] != ' ' && text[end] != '\n') ++end;
+    end = end < text.size() ? end + 1 : text.size();
+    out.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return out;
+}
+
 }  // namespace vorn::bench

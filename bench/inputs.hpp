@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vorn::bench {
@@ -16,6 +17,11 @@ struct Input {
 // A deterministic document of `size` bytes (cut at a line end) in which
 // nearly every line holds several constructs.
 std::string markup_dense(std::size_t size);
+
+// `text` cut into messages of about `size` bytes, as a chat service sees it:
+// each ends at a space or line feed at or after `size` bytes (so no character
+// is split), or at the end.
+std::vector<std::string_view> messages(std::string_view text, std::size_t size = 120);
 
 // Reads a whole file; empty when it cannot be read.
 std::string read_file(const std::string& path);

@@ -7,9 +7,16 @@
 //   scan_noop       the zero-copy pass with a visitor that only counts
 //   peer_noop       md4c's parser with no-op callbacks
 //   parse_cpp       vorn::parse, owned C++ objects
+//   render_html     vorn::render to HTML, output to a sink that keeps nothing
+//   peer_html       md4c's md_html on the same text, the same kind of sink
+//   render_html_messages, peer_html_messages
+//                   the same on the text cut into messages of about 120
+//                   bytes, one call each
+//   render_json, render_text   the other two formats
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <md4c-html.h>
 #include <md4c.h>
 #include <unistd.h>
 
@@ -22,6 +29,7 @@
 #include "record_writer.hpp"
 #include "vorn.h"
 #include "vorn_core.hpp"
+#include <vorn/render.hpp>
 
 namespace {
 
@@ -116,6 +124,68 @@ void register_all(const Input& in) {
   });
 }
 
+// Output that is counted and dropped, the same for vorn and the peer.
+struct Discard {
+  std::size_t bytes = 0;
+};
+
+bool discard(void* context, const char*, std::size_t size) {
+  static_cast<Discard*>(context)->bytes += size;
+  return true;
+}
+
+void peer_discard(const MD_CHAR*, MD_SIZE size, void* context) {
+  static_cast<Discard*>(context)->bytes += size;
+}
+
+void register_render(const Input& in) {
+  const std::string& name = in.name;
+  auto render_path = [&in](vorn::RenderFormat format) {
+    return [&in, format](benchmark::State& state) {
+      vorn::RenderOptions options;
+      options.format = format;
+      for (auto _ : state) {
+        Discard out;
+        vorn::render(in.text, options, vorn::RenderSink{&out, &discard});
+        benchmark::DoNotOptimize(out.bytes);
+      }
+      set_bytes(state, in);
+    };
+  };
+  benchmark::RegisterBenchmark(("render_html/" + name).c_str(), render_path(vorn::RenderFormat::html));
+  benchmark::RegisterBenchmark(("render_json/" + name).c_str(), render_path(vorn::RenderFormat::json));
+  benchmark::RegisterBenchmark(("render_text/" + name).c_str(), render_path(vorn::RenderFormat::text));
+  benchmark::RegisterBenchmark(("peer_html/" + name).c_str(), [&in](benchmark::State& state) {
+    for (auto _ : state) {
+      Discard out;
+      md_html(in.text.data(), static_cast<MD_SIZE>(in.text.size()), &peer_discard, &out, 0, 0);
+      benchmark::DoNotOptimize(out.bytes);
+    }
+    set_bytes(state, in);
+  });
+
+  auto cut = std::make_shared<std::vector<std::string_view>>(vorn::bench::messages(in.text));
+  benchmark::RegisterBenchmark(("render_html_messages/" + name).c_str(), [&in, cut](benchmark::State& state) {
+    const vorn::RenderOptions options;
+    for (auto _ : state) {
+      Discard out;
+      for (std::string_view m : *cut) vorn::render(m, options, vorn::RenderSink{&out, &discard});
+      benchmark::DoNotOptimize(out.bytes);
+    }
+    set_bytes(state, in);
+  });
+  benchmark::RegisterBenchmark(("peer_html_messages/" + name).c_str(), [&in, cut](benchmark::State& state) {
+    for (auto _ : state) {
+      Discard out;
+      for (std::string_view m : *cut) {
+        md_html(m.data(), static_cast<MD_SIZE>(m.size()), &peer_discard, &out, 0, 0);
+      }
+      benchmark::DoNotOptimize(out.bytes);
+    }
+    set_bytes(state, in);
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,7 +195,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no inputs: unpack the corpora or set VORN_BENCH_INPUTS\n");
     return 1;
   }
-  for (const Input& in : inputs) register_all(in);
+  for (const Input& in : inputs) {
+    register_all(in);
+    register_render(in);
+  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

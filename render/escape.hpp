@@ -1,10 +1,15 @@
 // Escaping text for HTML and for JSON strings.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <string_view>
 
 #include "output.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vorn::render_detail {
 
@@ -27,12 +32,37 @@ inline std::string_view html_entity(char c) noexcept {
   }
 }
 
-// `s` as HTML text or attribute value: & < > " ' as entities.
-inline void put_html(Output& out, std::string_view s) {
+// `s` as HTML text or attribute value: & < > " ' as entities. The bytes from
+// `s` up to `readable_end` (at least to the end of `s`) may be read, so that
+// a short piece of a larger text is checked in one step.
+inline void put_html(Output& out, std::string_view s, const char* readable_end) {
   const char* p = s.data();
   const char* end = p + s.size();
   const char* run = p;
-  for (; p != end; ++p) {
+#if defined(__SSE2__)
+  // Most text has none of the five: look for them sixteen bytes at a time.
+  const __m128i amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>');
+  const __m128i quot = _mm_set1_epi8('"'), apos = _mm_set1_epi8('\'');
+  while (p < end && readable_end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hit = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, lt)),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, quot))),
+        _mm_cmpeq_epi8(v, apos));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (end - p < 16) mask &= (1u << (end - p)) - 1;  // bytes past `s` only looked at
+    while (mask != 0) {
+      const char* at = p + std::countr_zero(mask);
+      mask &= mask - 1;
+      out.put(std::string_view(run, static_cast<std::size_t>(at - run)));
+      out.put(html_entity(*at));
+      run = at + 1;
+    }
+    p += 16;
+  }
+  if (p > end) p = end;
+#endif
+  for (; p < end; ++p) {
     if (html_specials.is[static_cast<unsigned char>(*p)]) {
       out.put(std::string_view(run, static_cast<std::size_t>(p - run)));
       out.put(html_entity(*p));
@@ -41,6 +71,8 @@ inline void put_html(Output& out, std::string_view s) {
   }
   out.put(std::string_view(run, static_cast<std::size_t>(end - run)));
 }
+
+inline void put_html(Output& out, std::string_view s) { put_html(out, s, s.data() + s.size()); }
 
 // `s` (well-formed UTF-8) as the inside of a JSON string: " and \ escaped,
 // control characters as short escapes or \u00XX, and U+2028 and U+2029 as

@@ -67,7 +67,9 @@ struct HtmlRenderer {
   const char* run_end = nullptr;
 
   void flush_run() {
-    if (run_begin != run_end) put_html(out, std::string_view(run_begin, run_end - run_begin));
+    if (run_begin != run_end) {
+      put_html(out, std::string_view(run_begin, run_end - run_begin), text.data() + text.size());
+    }
     run_begin = run_end = nullptr;
   }
 
@@ -108,20 +110,33 @@ struct HtmlRenderer {
     out.put('>');
     in_paragraph = true;
   }
+  // Whether the inline object at `r` is rendered (all of it: `hidden` is
+  // only ever partial for plain runs, which take_text handles).
   bool takes_inline(Range r) {
     const bool was_fresh = line.kind == LineKind::fresh;
-    if (!line.takes_inline(r)) return false;
+    if (line.hidden(r) != 0) return false;
     if (was_fresh) text_line_starts(r);
     return true;
   }
 
-  void on_char(std::string_view ch, Range r) {
-    if (!takes_inline(r)) return;
-    if (ch.data() != run_end) {
+  // Characters of the text: gathered while they are contiguous in the
+  // document, escaped and written as one piece.
+  void take_text(std::string_view piece) {
+    if (piece.data() != run_end) {
       flush_run();
-      run_begin = ch.data();
+      run_begin = piece.data();
     }
-    run_end = ch.data() + ch.size();
+    run_end = piece.data() + piece.size();
+  }
+  void on_char(std::string_view ch, Range r) {
+    if (takes_inline(r)) take_text(ch);
+  }
+  void on_plain(std::string_view run, Range r) {
+    const bool was_fresh = line.kind == LineKind::fresh;
+    const std::size_t hidden = line.hidden(r);
+    if (hidden == run.size()) return;
+    if (was_fresh) text_line_starts(r);
+    take_text(run.substr(hidden));
   }
   void wrap(std::string_view open, std::string_view t, std::string_view close) {
     out.put(open);

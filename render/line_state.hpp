@@ -7,6 +7,7 @@
 // other line is a text line.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -31,19 +32,21 @@ struct LineState {
     kind = LineKind::header;
     content_begin = r.begin + level + 1u;
   }
-  // Whether an inline object at `r` is rendered: on a text line always (the
-  // first one makes the line a text line), in a header after its marker.
-  bool takes_inline(Range r) noexcept {
+  // How many bytes at the front of the inline object at `r` are not
+  // rendered: none on a text line (the first object makes the line one),
+  // those of the marker on a header's line (only a run of plain characters
+  // can hold part of it), all of them on any other construct's line.
+  std::size_t hidden(Range r) noexcept {
     switch (kind) {
       case LineKind::fresh:
         kind = LineKind::text;
-        return true;
+        return 0;
       case LineKind::text:
-        return true;
+        return 0;
       case LineKind::header:
-        return r.begin >= content_begin;
+        return r.begin >= content_begin ? 0 : std::min(content_begin - r.begin, r.size());
       default:
-        return false;
+        return r.size();
     }
   }
 };

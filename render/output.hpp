@@ -16,11 +16,20 @@ class Output {
   Output& operator=(const Output&) = delete;
 
   void put(std::string_view s) {
+    const std::size_t n = s.size();
+    if (n <= 32 && capacity - len_ >= 32) {
+      // Most pieces are short (an entity, a tag, a few words): two
+      // overlapping fixed-size copies each, read only within the piece,
+      // cost less than a call to memcpy.
+      copy_short(buf_ + len_, s.data(), n);
+      len_ += n;
+      return;
+    }
     // An empty view may have no data at all, which memcpy must not see.
-    if (s.empty()) return;
-    if (s.size() <= capacity - len_) {
-      std::memcpy(buf_ + len_, s.data(), s.size());
-      len_ += s.size();
+    if (n == 0) return;
+    if (n <= capacity - len_) {
+      std::memcpy(buf_ + len_, s.data(), n);
+      len_ += n;
       return;
     }
     put_long(s);
@@ -50,6 +59,23 @@ class Output {
   static constexpr std::size_t capacity = 16384;
 
  private:
+  static void copy_short(char* to, const char* from, std::size_t n) noexcept {
+    if (n >= 16) {
+      std::memcpy(to, from, 16);
+      std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n > 0) {
+      to[0] = from[0];
+      to[n / 2] = from[n / 2];
+      to[n - 1] = from[n - 1];
+    }
+  }
+
   void put_long(std::string_view s) {
     flush();
     if (s.size() >= capacity) {

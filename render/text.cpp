@@ -23,14 +23,15 @@ struct TextRenderer {
   bool block = false;  // the line opened a block, whose text ends the line
 
   void on_char(std::string_view ch, Range r) {
-    if (line.takes_inline(r)) out.put(ch);
+    if (line.hidden(r) == 0) out.put(ch);
   }
+  void on_plain(std::string_view run, Range r) { out.put(run.substr(line.hidden(r))); }
   void on_text(VobjType type, std::string_view t, Range r) {
-    if (line.takes_inline(r)) plain.on_text(type, t, r);
+    if (line.hidden(r) == 0) plain.on_text(type, t, r);
   }
   void on_link(VobjType type, std::string_view alt, std::string_view url, Range r) {
     if (type == VobjType::URL) {
-      if (line.takes_inline(r)) plain.on_link(type, alt, url, r);
+      if (line.hidden(r) == 0) plain.on_link(type, alt, url, r);
       return;
     }
     line.kind = LineKind::construct;

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "fixture.hpp"
+#include "utf8_simd.hpp"
 #include "vorn_core.hpp"
 
 namespace vorn {
@@ -136,6 +139,71 @@ TEST(Utf8, FirstInvalid) {
   };
   for (const auto& [text, at] : rows) {
     EXPECT_EQ(utf8_first_invalid(text), at) << test::quote(text);
+    EXPECT_EQ(utf8_first_invalid_bytewise(text), at) << test::quote(text);
+  }
+}
+
+// The vector reading checks sixteen bytes at a time and only reads one by one
+// where a chunk shows an error: every kind of sequence, at every offset around
+// the chunk edges, after ASCII or multi-byte text, and random bytes must give
+// exactly the offset that reading one by one gives; with NUL bytes about,
+// find_invalid must name whichever comes first.
+// Each vector reading this machine has: the chunk it names shows the first
+// ill-formed sequence, which starts at most three bytes before it.
+void expect_chunk_shows_first_error(std::string_view text) {
+  const std::size_t e = utf8_first_invalid_bytewise(text);
+  for (const auto with : {detail::VectorCheck::ssse3, detail::VectorCheck::avx2}) {
+    if (with == detail::VectorCheck::avx2 ? !detail::have_avx2() : !detail::have_ssse3()) continue;
+    const std::size_t chunk = detail::utf8_check(with, text, false);
+    if (e == std::string_view::npos) {
+      ASSERT_EQ(chunk, e) << test::quote(text);
+    } else {
+      ASSERT_NE(chunk, std::string_view::npos) << test::quote(text);
+      ASSERT_LE(chunk, e + 3) << test::quote(text);
+      ASSERT_LE(e, chunk + 31) << test::quote(text);
+    }
+  }
+}
+
+TEST(Utf8, VectorReadingAgreesWithBytewise) {
+  const std::string_view pieces[] = {
+      "\xC2\x80", "\xDF\xBF", "\xE0\xA0\x80", "\xED\x9F\xBF", "\xEE\x80\x80", "\xEF\xBF\xBF",
+      "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF",  // well-formed edges
+      "\xC0\x80", "\xC1\xBF", "\xE0\x9F\xBF", "\xED\xA0\x80", "\xF0\x8F\xBF\xBF",
+      "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xF8", "\xFF", "\x80", "\xBF",  // ill-formed
+      "\xC3", "\xE2\x82", "\xF0\x9F\x98", "\xC3\xC3\xA9", "\xE2(\xAC"};  // cut off
+  const std::string_view fills[] = {"a", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80"};
+  for (std::string_view fill : fills) {
+    for (std::size_t before = 0; before < 40; ++before) {
+      std::string head;
+      while (head.size() < before) head += fill;
+      for (std::string_view piece : pieces) {
+        for (const std::string_view after : {std::string_view(), std::string_view("tail after it, long enough")}) {
+          const std::string text = head + std::string(piece) + std::string(after);
+          ASSERT_EQ(utf8_first_invalid(text), utf8_first_invalid_bytewise(text)) << test::quote(text);
+          expect_chunk_shows_first_error(text);
+          const std::string with_nul = text + std::string(1, '\0') + std::string(piece);
+          ASSERT_EQ(find_invalid(with_nul), std::min(with_nul.find('\0'), utf8_first_invalid_bytewise(with_nul)))
+              << test::quote(with_nul);
+        }
+      }
+    }
+  }
+  std::mt19937 rng(20261215);
+  const unsigned char bytes[] = {'a', ' ', 0x00, 0x7F, 0x80, 0x9F, 0xA0, 0xBF, 0xC2, 0xC3,
+                                 0xDF, 0xE0, 0xE2, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof bytes - 1);
+  std::uniform_int_distribution<int> length(0, 100);
+  for (int i = 0; i < 50000; ++i) {
+    // Mostly well-formed text with one random byte dropped in.
+    std::string text;
+    for (int k = length(rng); k > 0; --k) text += fills[static_cast<std::size_t>(k) % 4];
+    if (!text.empty() && i % 3 != 0) text[rng() % text.size()] = static_cast<char>(bytes[pick(rng)]);
+    ASSERT_EQ(utf8_first_invalid(text), utf8_first_invalid_bytewise(text)) << test::quote(text);
+    expect_chunk_shows_first_error(text);
+    // find_invalid: whichever comes first, an ill-formed sequence or a NUL.
+    ASSERT_EQ(find_invalid(text), std::min(text.find('\0'), utf8_first_invalid_bytewise(text)))
+        << test::quote(text);
   }
 }
 

@@ -125,6 +125,35 @@ TEST(Ranges, PromisesHoldOnRandomDocuments) {
   }
 }
 
+// A visitor with on_plain gets the same characters as one without, in bulk:
+// split into characters again, its runs give exactly the objects and ranges
+// of the per-character scan, on random documents, ill-formed bytes included.
+TEST(Ranges, PlainRunsAreTheSameCharactersInBulk) {
+  struct Runs : RangeList {
+    void on_plain(std::string_view run, vorn::Range r) {
+      ASSERT_EQ(run.size(), r.size());
+      for (std::size_t i = 0; i < run.size();) {
+        std::size_t len = vorn::utf8_char_length(static_cast<unsigned char>(run[i]));
+        if (len > run.size() - i) len = run.size() - i;
+        add("CHAR", vorn::Range{r.begin + i, r.begin + i + len});
+        i += len;
+      }
+    }
+  };
+  static const char* const pieces[] = {"plain words ", "a", "*b*", "\\*", "\n", "\r\n", "# ",
+                                       "\xC3\xA9", "\xF0\x9F\x98\x80", "\xE2\x82", "\xFF", ":x:",
+                                       "[l](u)", "```\n", "_", "~"};
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+  for (int i = 0; i < 5000; ++i) {
+    std::string text;
+    for (int k = static_cast<int>(rng() % 80); k > 0; --k) text += pieces[pick(rng)];
+    Runs runs;
+    vorn::scan(text, runs);
+    ASSERT_EQ(runs.out, ranges(text)) << testing::PrintToString(text);
+  }
+}
+
 TEST(Validation, FirstIllFormedSequenceOrNul) {
   const std::pair<std::string, std::size_t> cases[] = {
       {"", std::string_view::npos},

@@ -53,8 +53,18 @@
 //   void on_rule(Range);                                HR
 //   void on_newline(Range);                             NL
 //
+// Optionally, plain characters in bulk:
+//   void on_plain(std::string_view run, Range);
+//       When the visitor has this member, runs of plain characters (those
+//       that are not escaped) come through it, one or more characters a call,
+//       instead of one on_char each: `run` is exactly those characters'
+//       bytes, `Range` exactly covers them (a long stretch of text may come as
+//       several runs). Escaped characters still come through on_char. A
+//       renderer or highlighter that copies text gains much from it.
+//
 // Derive from `IgnoreObjects` to get empty members for the objects you do not
-// care about (the members are plain, not virtual: yours hide its own).
+// care about (the members are plain, not virtual: yours hide its own). It has
+// no on_plain, so on_char sees every character.
 //
 // The members may throw; an exception leaves the scan at once and reaches the
 // caller of scan(). The scan has no other way to fail.

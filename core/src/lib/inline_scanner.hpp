@@ -40,6 +40,11 @@ inline LinkParts read_link(std::string_view line, std::size_t alt_start) noexcep
   return link;
 }
 
+// A visitor that takes runs of plain characters in one call each, instead
+// of one on_char per character.
+template <class V>
+concept PlainRunVisitor = requires(V& v, std::string_view s, Range r) { v.on_plain(s, r); };
+
 // Hands `visitor` the plain characters at the front of `run` (`left` bytes
 // to the end of the line, `at` its offset in the document), as the masks `w`
 // of the 64 bytes from `run` show
@@ -68,6 +73,10 @@ std::size_t plain_run(const char* run, std::size_t at, std::size_t left, const B
     vouched = false;
     return 0;
   }
+  if constexpr (PlainRunVisitor<Visitor>) {
+    if (end != 0) visitor.on_plain(std::string_view(run, end), Range{at, at + end});
+    return end;
+  }
   // ASCII characters one byte each; a wider one runs to the next start.
   const std::uint64_t bounds = starts | (std::uint64_t{1} << end);
   std::uint64_t wide = w.wide & (checked >> 1);
@@ -88,6 +97,7 @@ std::size_t plain_run(const char* run, std::size_t at, std::size_t left, const B
 
 // Runs the inline pass over `line` and hands each object to `visitor`:
 //   visitor.on_char(std::string_view ch, Range)              CHAR, one character
+//   visitor.on_plain(std::string_view run, Range)            optional: plain CHARs in bulk
 //   visitor.on_text(VobjType type, std::string_view, Range)  the delimited spans
 //   visitor.on_link(VobjType::URL, alt, url, Range)          links
 // `classes` holds the document that the line starts in at byte `offset`;
@@ -114,8 +124,15 @@ void scan_inline(std::string_view line, std::size_t offset, ByteClasses* classes
                     Range{offset + p, offset + (next < n ? next : n)});
     p = next;
   };
+  // A plain character: a run of one for a visitor that takes runs.
   auto one_char = [&](std::size_t len) {
-    visitor.on_char(std::string_view(s + p, len), Range{offset + p, offset + p + len});
+    const std::string_view ch(s + p, len);
+    const Range r{offset + p, offset + p + len};
+    if constexpr (PlainRunVisitor<Visitor>) {
+      visitor.on_plain(ch, r);
+    } else {
+      visitor.on_char(ch, r);
+    }
     p += len;
   };
 

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "utf8_simd.hpp"
+
 namespace vorn {
 
-std::size_t utf8_first_invalid(std::string_view s) noexcept {
+std::size_t utf8_first_invalid_bytewise(std::string_view s) noexcept {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const std::size_t n = s.size();
   std::size_t i = 0;
@@ -48,13 +50,51 @@ std::size_t utf8_first_invalid(std::string_view s) noexcept {
   return std::string_view::npos;
 }
 
+namespace {
+
+// From a character boundary at least a chunk before `chunk`: reading one by
+// one from there finds what the chunk shows.
+std::size_t restart_before(std::string_view s, std::size_t chunk) noexcept {
+  std::size_t from = chunk >= 16 ? chunk - 16 : 0;
+  while (from > 0 && (static_cast<unsigned char>(s[from]) & 0xC0) == 0x80) --from;
+  return from;
+}
+
+std::size_t first_nul(std::string_view s, std::size_t from, std::size_t until) noexcept {
+  if (until <= from) return std::string_view::npos;
+  const void* nul = std::memchr(s.data() + from, '\0', until - from);
+  return nul == nullptr ? std::string_view::npos
+                        : static_cast<std::size_t>(static_cast<const char*>(nul) - s.data());
+}
+
+// The first ill-formed sequence at or after `from`.
+std::size_t bytewise_from(std::string_view s, std::size_t from) noexcept {
+  const std::size_t bad = utf8_first_invalid_bytewise(s.substr(from));
+  return bad == std::string_view::npos ? bad : from + bad;
+}
+
+}  // namespace
+
+std::size_t utf8_first_invalid(std::string_view s) noexcept {
+  const detail::VectorCheck with = detail::best_vector_check();
+  if (with == detail::VectorCheck::none) return utf8_first_invalid_bytewise(s);
+  const std::size_t chunk = detail::utf8_check(with, s, false);
+  if (chunk == std::string_view::npos) return chunk;
+  return bytewise_from(s, restart_before(s, chunk));
+}
+
 std::size_t find_invalid(std::string_view text) noexcept {
-  const std::size_t bad = utf8_first_invalid(text);
-  // A NUL can only come before `bad` within the well-formed prefix.
-  const std::size_t checked = bad == std::string_view::npos ? text.size() : bad;
-  const void* nul = checked == 0 ? nullptr : std::memchr(text.data(), '\0', checked);
-  if (nul != nullptr) return static_cast<std::size_t>(static_cast<const char*>(nul) - text.data());
-  return bad;
+  std::size_t from = 0;
+  if (const detail::VectorCheck with = detail::best_vector_check(); with != detail::VectorCheck::none) {
+    // One pass finds the first chunk with either; only the rest is read again.
+    const std::size_t chunk = detail::utf8_check(with, text, true);
+    if (chunk == std::string_view::npos) return chunk;
+    from = restart_before(text, chunk);
+  }
+  const std::size_t bad = bytewise_from(text, from);
+  // A NUL can only come before `bad` within the well-formed stretch.
+  const std::size_t nul = first_nul(text, from, bad == std::string_view::npos ? text.size() : bad);
+  return nul != std::string_view::npos ? nul : bad;
 }
 
 }  // namespace vorn

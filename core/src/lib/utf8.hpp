@@ -30,6 +30,9 @@ constexpr std::size_t char_length_at(std::string_view s, std::size_t pos) noexce
 // `std::string_view::npos` when all of `s` is well-formed. NUL is well-formed.
 std::size_t utf8_first_invalid(std::string_view s) noexcept;
 
+// The same, one character at a time: what the vector reading must agree with.
+std::size_t utf8_first_invalid_bytewise(std::string_view s) noexcept;
+
 // Byte offset of the first byte that makes `text` unfit for parsing: the
 // start of an ill-formed UTF-8 sequence or a NUL byte, whichever comes first;
 // `std::string_view::npos` when there is none. The tool, the renderers and

@@ -151,6 +151,10 @@ TEST(Ranges, PlainRunsAreTheSameCharactersInBulk) {
     Runs runs;
     vorn::scan(text, runs);
     ASSERT_EQ(runs.out, ranges(text)) << testing::PrintToString(text);
+    // Without the masks (as on machines without SSE2), runs are read byte by byte.
+    Runs bytewise;
+    vorn::scan_bytewise(text, bytewise);
+    ASSERT_EQ(bytewise.out, ranges(text)) << testing::PrintToString(text);
   }
 }
 

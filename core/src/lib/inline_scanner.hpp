@@ -149,6 +149,23 @@ void scan_inline(std::string_view line, std::size_t offset, ByteClasses* classes
       }
     }
     const auto c = static_cast<unsigned char>(s[p]);
+    if constexpr (PlainRunVisitor<Visitor>) {
+      // Where the bytes are read one by one anyway (no masks, or ill-formed
+      // text), a visitor that takes runs gets every plain character up to
+      // the next marker in one call.
+      if (!detail::is_inline_marker(c) && (classes == nullptr || p < slow_until)) {
+        const std::size_t limit = classes == nullptr || slow_until > n ? n : slow_until;
+        std::size_t q = p;
+        do {
+          std::size_t len = utf8_char_length(static_cast<unsigned char>(s[q]));
+          if (len > n - q) [[unlikely]] len = n - q;
+          q += len;
+        } while (q < limit && !detail::is_inline_marker(static_cast<unsigned char>(s[q])));
+        visitor.on_plain(std::string_view(s + p, q - p), Range{offset + p, offset + q});
+        p = q;
+        continue;
+      }
+    }
     // One object at a time: a marker, a character that a window did not
     // take (at its edge, or in ill-formed text), or any character when there
     // are no masks.

@@ -13,6 +13,27 @@
 
 namespace vorn {
 
+// The first line feed of the `n` bytes at `s`, or null.
+inline const void* find_line_feed(const char* s, std::size_t n) noexcept {
+#if defined(__wasm__)
+  // WebAssembly's C library reads memchr a byte at a time: eight at a time
+  // here, a word with a zero byte where it matches ("has zero byte" test).
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s + i, 8);
+    word ^= 0x0A0A0A0A0A0A0A0Aull;
+    if (((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) != 0) break;
+  }
+  for (; i < n; ++i) {
+    if (s[i] == '\n') return s + i;
+  }
+  return nullptr;
+#else
+  return std::memchr(s, '\n', n);
+#endif
+}
+
 // Cuts `text` at every line feed. A line ended by a line feed loses one
 // carriage return before it; a last line without a line feed keeps its own.
 // A line feed at the very end does not open another, empty line.
@@ -26,7 +47,7 @@ class LineCursor {
   // Takes the next line. Returns false when the document has no more.
   bool next(std::string_view& line) noexcept {
     if (pos_ >= text_.size()) return false;
-    take(line, std::memchr(text_.data() + pos_, '\n', text_.size() - pos_));
+    take(line, find_line_feed(text_.data() + pos_, text_.size() - pos_));
     return true;
   }
 
@@ -40,7 +61,7 @@ class LineCursor {
     if (line_feeds != 0) {
       take(line, start + std::countr_zero(line_feeds));
     } else if (n - pos_ > 64) {
-      take(line, std::memchr(start + 64, '\n', n - pos_ - 64));
+      take(line, find_line_feed(start + 64, n - pos_ - 64));
     } else {
       take(line, nullptr);
     }

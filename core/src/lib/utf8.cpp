@@ -7,21 +7,30 @@
 
 namespace vorn {
 
-std::size_t utf8_first_invalid_bytewise(std::string_view s) noexcept {
+namespace {
+
+// The first ill-formed sequence (or, with StopAtNul, NUL byte) of `s`, one
+// character at a time from a character boundary.
+template <bool StopAtNul>
+std::size_t first_invalid_bytewise(std::string_view s) noexcept {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const std::size_t n = s.size();
   std::size_t i = 0;
   while (i < n) {
-    // Prose is mostly ASCII: test eight bytes at a time.
+    // Prose is mostly ASCII: test eight bytes at a time (for a zero byte too,
+    // when asked: a byte whose value minus one borrows).
     while (i + 8 <= n) {
       std::uint64_t word;
       std::memcpy(&word, p + i, 8);
-      if (word & 0x8080808080808080ull) break;
+      std::uint64_t stop = word;
+      if constexpr (StopAtNul) stop |= (word - 0x0101010101010101ull) & ~word;
+      if (stop & 0x8080808080808080ull) break;
       i += 8;
     }
     if (i >= n) break;
     unsigned char c = p[i];
     if (c < 0x80) {
+      if (StopAtNul && c == 0) return i;
       ++i;
       continue;
     }
@@ -50,6 +59,12 @@ std::size_t utf8_first_invalid_bytewise(std::string_view s) noexcept {
   return std::string_view::npos;
 }
 
+}  // namespace
+
+std::size_t utf8_first_invalid_bytewise(std::string_view s) noexcept {
+  return first_invalid_bytewise<false>(s);
+}
+
 namespace {
 
 // From a character boundary at least a chunk before `chunk`: reading one by
@@ -60,16 +75,9 @@ std::size_t restart_before(std::string_view s, std::size_t chunk) noexcept {
   return from;
 }
 
-std::size_t first_nul(std::string_view s, std::size_t from, std::size_t until) noexcept {
-  if (until <= from) return std::string_view::npos;
-  const void* nul = std::memchr(s.data() + from, '\0', until - from);
-  return nul == nullptr ? std::string_view::npos
-                        : static_cast<std::size_t>(static_cast<const char*>(nul) - s.data());
-}
-
-// The first ill-formed sequence at or after `from`.
+template <bool StopAtNul>
 std::size_t bytewise_from(std::string_view s, std::size_t from) noexcept {
-  const std::size_t bad = utf8_first_invalid_bytewise(s.substr(from));
+  const std::size_t bad = first_invalid_bytewise<StopAtNul>(s.substr(from));
   return bad == std::string_view::npos ? bad : from + bad;
 }
 
@@ -80,7 +88,7 @@ std::size_t utf8_first_invalid(std::string_view s) noexcept {
   if (with == detail::VectorCheck::none) return utf8_first_invalid_bytewise(s);
   const std::size_t chunk = detail::utf8_check(with, s, false);
   if (chunk == std::string_view::npos) return chunk;
-  return bytewise_from(s, restart_before(s, chunk));
+  return bytewise_from<false>(s, restart_before(s, chunk));
 }
 
 std::size_t find_invalid(std::string_view text) noexcept {
@@ -91,10 +99,7 @@ std::size_t find_invalid(std::string_view text) noexcept {
     if (chunk == std::string_view::npos) return chunk;
     from = restart_before(text, chunk);
   }
-  const std::size_t bad = bytewise_from(text, from);
-  // A NUL can only come before `bad` within the well-formed stretch.
-  const std::size_t nul = first_nul(text, from, bad == std::string_view::npos ? text.size() : bad);
-  return nul != std::string_view::npos ? nul : bad;
+  return bytewise_from<true>(text, from);
 }
 
 }  // namespace vorn

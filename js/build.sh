@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the npm package from the C++ sources with Debian's emscripten:
+# dist/vorn.js (an ES module with the WebAssembly inside it), dist/vorn.d.ts.
+#
+#   js/build.sh        (scripts/install-deps installs emscripten)
+set -euo pipefail
+cd "$(dirname "$0")"
+root=..
+build=build
+mkdir -p "$build/include/vorn/core" dist
+# The parser's headers where <vorn/vorn.hpp> finds them, as installed.
+cp "$root"/core/src/lib/*.hpp "$build/include/vorn/core/"
+# emscripten finds its acorn among Debian's node modules.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+
+sources=(
+  "$root"/core/src/lib/span_reader.cpp "$root"/core/src/lib/utf8.cpp "$root"/core/src/lib/utf8_simd.cpp
+  "$root"/render/emoji_table.cpp "$root"/render/html.cpp "$root"/render/json.cpp
+  "$root"/render/render.cpp "$root"/render/text.cpp "$root"/render/url.cpp
+  src/vorn_wasm.cpp)
+# A module of its own (no JavaScript glue): the wrapper instantiates it.
+em++ -std=c++20 -O3 -flto -fno-exceptions -fno-rtti -mbulk-memory -DNDEBUG \
+  -I"$root/include" -I"$build/include" -I"$root/render" \
+  -sSTANDALONE_WASM --no-entry -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -sINITIAL_MEMORY=2MB \
+  -sTOTAL_STACK=262144 \
+  -sEXPORTED_FUNCTIONS=_vjs_alloc,_vjs_free,_vjs_render,_vjs_free_result,_vjs_heap_in_use \
+  ${VORN_EMFLAGS:-} "${sources[@]}" -o "$build/vorn.wasm"
+node tools/pack.mjs "$build/vorn.wasm" src/vorn.js dist/vorn.js
+cp src/vorn.d.ts dist/vorn.d.ts

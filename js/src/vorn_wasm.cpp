@@ -1,0 +1,93 @@
+// The entry points of the WebAssembly module, for the JavaScript wrapper: a
+// render call returns its output in a block of the module's memory that the
+// caller reads and gives back. The module keeps no state between calls.
+
+#include <malloc.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vorn/render.hpp>
+
+namespace {
+
+// What a call hands back; the wrapper reads the four fields by offset.
+struct Result {
+  std::uint32_t status;      // 0 ok, 1 ill-formed input or NUL, 2 out of memory
+  std::uint32_t invalid_at;  // with status 1: the byte offset
+  char* data;                // the output, malloc'd
+  std::uint32_t size;
+};
+
+// The output, grown by doubling in the module's heap.
+struct Growing {
+  char* data = nullptr;
+  std::size_t size = 0;
+  std::size_t capacity = 0;
+
+  static bool write(void* context, const char* bytes, std::size_t n) {
+    auto* g = static_cast<Growing*>(context);
+    if (n > g->capacity - g->size) {
+      std::size_t want = g->capacity == 0 ? 4096 : g->capacity;
+      while (want - g->size < n) want *= 2;
+      char* bigger = static_cast<char*>(std::realloc(g->data, want));
+      if (bigger == nullptr) return false;
+      g->data = bigger;
+      g->capacity = want;
+    }
+    std::memcpy(g->data + g->size, bytes, n);
+    g->size += n;
+    return true;
+  }
+};
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((used)) void* vjs_alloc(std::size_t size) { return std::malloc(size == 0 ? 1 : size); }
+__attribute__((used)) void vjs_free(void* p) { std::free(p); }
+
+// Flags: 1 standalone, 2 sourcepos, 4 unsafe. Format: 0 html, 1 json, 2 text.
+__attribute__((used)) Result* vjs_render(const char* text, std::size_t size, int format, int flags,
+                                         const char* title, std::size_t title_size, const char* css,
+                                         std::size_t css_size) {
+  auto* result = static_cast<Result*>(std::malloc(sizeof(Result)));
+  if (result == nullptr) return nullptr;
+  vorn::RenderOptions options;
+  options.format = format == 1 ? vorn::RenderFormat::json
+                   : format == 2 ? vorn::RenderFormat::text
+                                 : vorn::RenderFormat::html;
+  options.standalone = (flags & 1) != 0;
+  options.sourcepos = (flags & 2) != 0;
+  options.unsafe = (flags & 4) != 0;
+  options.title = std::string_view(title, title_size);
+  options.css = std::string_view(css, css_size);
+  Growing out;
+  // A first guess at the output's size saves most of the doublings.
+  if (size > 0 && (out.data = static_cast<char*>(std::malloc(size + size / 4 + 64))) != nullptr) {
+    out.capacity = size + size / 4 + 64;
+  }
+  const vorn::RenderResult r =
+      vorn::render(std::string_view(text, size), options, vorn::RenderSink{&out, &Growing::write});
+  *result = Result{0, 0, out.data, static_cast<std::uint32_t>(out.size)};
+  if (r.status == vorn::RenderStatus::invalid_input) {
+    result->status = 1;
+    result->invalid_at = static_cast<std::uint32_t>(r.invalid_at);
+  } else if (r.status == vorn::RenderStatus::write_failed) {
+    result->status = 2;
+  }
+  return result;
+}
+
+__attribute__((used)) void vjs_free_result(Result* result) {
+  if (result == nullptr) return;
+  std::free(result->data);
+  std::free(result);
+}
+
+// Bytes of the module's heap in use: what a leak would make grow.
+__attribute__((used)) std::size_t vjs_heap_in_use() { return mallinfo().uordblks; }
+
+}  // extern "C"

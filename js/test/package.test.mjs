@@ -1,0 +1,79 @@
+// The package as a user gets it: `npm pack`, installed into a scratch
+// project, imported from Node.js and from a page in Debian's Chromium.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { join, normalize } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { browserArgs, chromiumPath } from '../../tests/browser/browser.mjs';
+
+const packageDir = fileURLToPath(new URL('..', import.meta.url));
+let scratch;
+
+before(() => {
+  scratch = mkdtempSync(join(tmpdir(), 'vorn-package-'));
+  const tarball = execFileSync('npm', ['pack', '--silent', '--pack-destination', scratch], { cwd: packageDir })
+    .toString().trim().split('\n').at(-1);
+  writeFileSync(join(scratch, 'package.json'), JSON.stringify({ name: 'scratch', private: true, type: 'module' }));
+  execFileSync('npm', ['install', '--silent', '--no-audit', '--no-fund', join(scratch, tarball)], { cwd: scratch });
+});
+
+after(() => rmSync(scratch, { recursive: true, force: true }));
+
+test('the packed package holds the module and its types, nothing else', () => {
+  const files = execFileSync('find', ['node_modules/vorn', '-type', 'f'], { cwd: scratch }).toString().trim().split('\n').sort();
+  assert.deepEqual(files, ['node_modules/vorn/README.md', 'node_modules/vorn/dist/vorn.d.ts',
+                           'node_modules/vorn/dist/vorn.js', 'node_modules/vorn/package.json']);
+});
+
+test('imported from Node.js', () => {
+  writeFileSync(join(scratch, 'use.mjs'), `
+    import { parse, renderHtml, renderText } from 'vorn';
+    console.log(JSON.stringify([renderHtml('# Hi *you*'), renderText('**b** :smile:'), parse('a')]));
+  `);
+  const out = JSON.parse(execFileSync(process.execPath, ['use.mjs'], { cwd: scratch }).toString());
+  assert.deepEqual(out, ['<h1>Hi <em>you</em></h1>\n', 'b 😄\n', [{ type: 'CHAR', char: 'a' }, { type: 'NL' }]]);
+});
+
+test('imported from a page in Chromium', async () => {
+  const page = `<!DOCTYPE html><meta charset="utf-8"><body><script type="module">
+    import { renderHtml, parse } from './node_modules/vorn/dist/vorn.js';
+    document.body.innerHTML = renderHtml('# From the page\\n[link](javascript:alert(1))');
+    window.result = { objects: parse('**x**').length };
+  </script></body>`;
+  const server = createServer((req, res) => {
+    const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname));
+    if (path === '/') {
+      res.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+      return res.end(page);
+    }
+    let body = null;
+    try {
+      if (!path.includes('..')) body = readFileSync(join(scratch, path));
+    } catch {
+      // 404 below
+    }
+    res.writeHead(body === null ? 404 : 200, { 'content-type': 'text/javascript; charset=utf-8' });
+    res.end(body ?? undefined);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { chromium } = await import('playwright-core');
+  const browser = await chromium.launch({ executablePath: chromiumPath(), args: browserArgs });
+  try {
+    const tab = await browser.newPage();
+    const errors = [];
+    tab.on('pageerror', (e) => errors.push(e.message));
+    await tab.goto(`http://127.0.0.1:${server.address().port}/`);
+    await tab.waitForFunction(() => window.result !== undefined, null, { timeout: 10000 });
+    assert.deepEqual(errors, []);
+    assert.equal(await tab.locator('h1').textContent(), 'From the page');
+    assert.equal(await tab.locator('a').getAttribute('href'), '');
+    assert.deepEqual(await tab.evaluate(() => window.result), { objects: 2 });
+  } finally {
+    await browser.close();
+    await new Promise((resolve) => server.close(resolve));
+  }
+});

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "../build/x86/vorn.h"
+#include "../c_interface/c_records.hpp"
 #include "../core/src/lib/utf8.hpp"
 #include "read_input.hpp"
 #include "record_writer.hpp"
@@ -62,7 +63,8 @@ int run() {
     return fail(reason);
   }
 
-  const CVobjArray array = vorn_parse(input.data);
+  // The text was checked above: parse it without checking it again.
+  const CVobjArray array = vorn::c_api::parse_valid(text);
   // The records hold copies: the input is not needed any more.
   std::free(input.data);
 

@@ -38,6 +38,44 @@ std::string markup_dense(std::size_t size) {
   return out;
 }
 
+std::string markup_long_spans(std::size_t size) {
+  // Characters one by one: escapes, multi-byte characters, short words.
+  static const char* const pieces[] = {
+      "ab ", "\\*", "\\_", "\\\\", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "x", ", ", "*i* ",
+  };
+  // Spans left open: each runs to the end of its line as one object.
+  static const char* const openers[] = {"**", "`", "~~", "__", "*", ":", "["};
+  static const char* const filler =
+      "the rest of the line runs on \xC3\xA9 \xE4\xB8\xAD \\* with escapes \xF0\x9F\x98\x80 kept in it, "
+      "and on, past a \\` or two, to where the line ends ";
+  static const char* const blocks[] = {":::\nshort note\n:::\n", "```\nx = 1\n```\n", "!!!\nw\n!!!\n"};
+  std::string out;
+  out.reserve(size + 256);
+  std::uint64_t state = 0x2545F4914F6CDD1Dull;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  const std::string_view fill(filler);
+  while (out.size() < size) {
+    if (next() % 16 == 0) {
+      out += blocks[next() % std::size(blocks)];
+      continue;
+    }
+    for (int i = 2 + static_cast<int>(next() % 8); i > 0; --i) out += pieces[next() % std::size(pieces)];
+    if (next() % 4 != 0) {
+      out += openers[next() % std::size(openers)];
+      std::size_t cut = 40 + next() % (fill.size() - 40);
+      while ((static_cast<unsigned char>(fill[cut]) & 0xC0) == 0x80) ++cut;  // whole characters
+      out += fill.substr(0, cut);
+    }
+    out += '\n';
+  }
+  return out;
+}
+
 std::string read_file(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   if (!f) return {};
@@ -68,6 +106,11 @@ std::vector<Input> load_inputs() {
   const double megabytes = mb ? std::atof(mb) : 8.0;
   if (megabytes > 0) {
     inputs.push_back({"markup-dense", markup_dense(static_cast<std::size_t>(megabytes * 1e6))});
+  }
+  const char* long_mb = std::getenv("VORN_BENCH_LONGSPAN_MB");
+  const double long_megabytes = long_mb ? std::atof(long_mb) : 0.0;
+  if (long_megabytes > 0) {
+    inputs.push_back({"markup-longspan", markup_long_spans(static_cast<std::size_t>(long_megabytes * 1e6))});
   }
   return inputs;
 }

@@ -23,12 +23,19 @@ std::string markup_dense(std::size_t size);
 // is split), or at the end.
 std::vector<std::string_view> messages(std::string_view text, std::size_t size = 120);
 
+// A deterministic document of about `size` bytes whose objects are long on
+// average (about 8 bytes each): lines of escapes, multi-byte characters and
+// short words that mostly end in a span left open to the end of the line, and
+// now and then a short closed block.
+std::string markup_long_spans(std::size_t size);
+
 // Reads a whole file; empty when it cannot be read.
 std::string read_file(const std::string& path);
 
 // The inputs named by VORN_BENCH_INPUTS (colon-separated paths), or the
 // corpora in VORN_BENCH_DATA_DIR, plus the dense document of
-// VORN_BENCH_DENSE_MB megabytes (8 by default).
+// VORN_BENCH_DENSE_MB megabytes (8 by default) and the long-span one of
+// VORN_BENCH_LONGSPAN_MB megabytes (none by default).
 std::vector<Input> load_inputs();
 
 }  // namespace vorn::bench

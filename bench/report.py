@@ -44,7 +44,7 @@ def check(ok):
 glibc = load("glibc")
 mim = load("mimalloc")
 g64 = load("glibc-64")
-inputs = ["prose-ascii.txt", "prose-utf8.txt", "markup-dense-8.txt"]
+inputs = ["prose-ascii.txt", "prose-utf8.txt", "markup-dense-8.txt", "markup-longspan-8.txt"]
 
 for title, runs in (("glibc malloc", glibc), ("mimalloc", mim)):
     if not runs:
@@ -62,9 +62,9 @@ for title, runs in (("glibc malloc", glibc), ("mimalloc", mim)):
     print("\n| ratio | target | " + " | ".join(inputs) + " |")
     print("|---|---|" + "---|" * len(inputs))
     rows = [
-        ("vorn_parse / alloc_floor", "vorn_parse", "alloc_floor", [1.1, 1.1, 1.3], False),
-        ("vorn_output / output_floor", "vorn_output", "output_floor", [1.1, 1.1, 1.1], False),
-        ("scan_noop speed / peer_noop speed", "peer_noop", "scan_noop", [1.5, 1.5, None], True),
+        ("vorn_parse / alloc_floor", "vorn_parse", "alloc_floor", [1.0, 1.0, 1.2, 1.3], False),
+        ("vorn_output / output_floor", "vorn_output", "output_floor", [1.1, 1.1, 1.1, None], False),
+        ("scan_noop speed / peer_noop speed", "peer_noop", "scan_noop", [2.0, 2.0, None, None], True),
     ]
     for label, a, b, targets, at_least in rows:
         cells = []
@@ -72,7 +72,8 @@ for title, runs in (("glibc malloc", glibc), ("mimalloc", mim)):
             r = median(runs, f"{a}/{i}") / median(runs, f"{b}/{i}")
             verdict = "" if t is None else (" " + check(r >= t if at_least else r <= t))
             cells.append(f"{r:.3f}{verdict}")
-        tgt = f">= {targets[0]}" if at_least else f"<= {targets[0]} ({targets[2]} dense)" if targets[2] != targets[0] else f"<= {targets[0]}"
+        tgt = (f">= {targets[0]}" if at_least else
+               "/".join("-" if t is None else f"<= {t}" for t in targets))
         print(f"| {label} | {tgt} | " + " | ".join(cells) + " |")
 
 if glibc and g64:
@@ -103,7 +104,7 @@ if e2e:
     print("\n## End to end (file on standard input, output to /dev/null): median seconds over the runs\n")
     print("| input | vorn | output floor | ratio (target <= 1.1) | vorn, glibc | output floor, glibc | ratio | mimalloc gain |")
     print("|---|---|---|---|---|---|---|---|")
-    for inp in ["prose-ascii", "prose-utf8", "markup-dense-8", "markup-dense-64"]:
+    for inp in ["prose-ascii", "prose-utf8", "markup-dense-8", "markup-longspan-8", "markup-dense-64"]:
         v, f = e2e_median(inp, "vorn", 0), e2e_median(inp, "floor-mimalloc", 0)
         vg, fg = e2e_median(inp, "vorn-glibc", 0), e2e_median(inp, "floor", 0)
         r1 = f"{v / f:.3f} {check(v / f <= 1.1)}" if v and f else "-"
@@ -113,7 +114,7 @@ if e2e:
     print("\n## Peak memory (KB, median): vorn against the allocation floor (target <= 1.05)\n")
     print("| input | vorn | floor | ratio | vorn, glibc | floor, glibc | ratio |")
     print("|---|---|---|---|---|---|---|")
-    for inp in ["prose-ascii", "prose-utf8", "markup-dense-8", "markup-dense-64"]:
+    for inp in ["prose-ascii", "prose-utf8", "markup-dense-8", "markup-longspan-8", "markup-dense-64"]:
         v, f = e2e_median(inp, "vorn", 1), e2e_median(inp, "floor-alloc-mimalloc", 1)
         vg, fg = e2e_median(inp, "vorn-glibc", 1), e2e_median(inp, "floor-alloc", 1)
         r1 = f"{v / f:.3f} {check(v / f <= 1.05)}" if v and f else "-"

@@ -27,6 +27,7 @@ rm -rf "$R"
 mkdir -p "$R"
 "$B/bench/make_dense" 8 > "$D/markup-dense-8.txt"
 "$B/bench/make_dense" 64 > "$D/markup-dense-64.txt"
+"$B/bench/make_dense" 8 long > "$D/markup-longspan-8.txt"
 
 paths="alloc_floor vorn_parse output_floor vorn_output scan_noop peer_noop parse_cpp"
 
@@ -45,7 +46,7 @@ gbench() {  # binary, input file, result directory
   done
 }
 
-for input in prose-ascii prose-utf8 markup-dense-8; do
+for input in prose-ascii prose-utf8 markup-dense-8 markup-longspan-8; do
   echo "in-process benchmarks on $input..."
   gbench "$B/bench/vorn_bench" "$D/$input.txt" "$R/glibc"
   if [ -x "$B/bench/vorn_bench_mimalloc" ]; then
@@ -62,7 +63,7 @@ once() {  # label, input, command...
   shift 2
   /usr/bin/time -f "$input	$label	%e	%M" "$@" < "$D/$input.txt" > /dev/null 2>> "$R/e2e.tsv"
 }
-for input in prose-ascii prose-utf8 markup-dense-8 markup-dense-64; do
+for input in prose-ascii prose-utf8 markup-dense-8 markup-longspan-8 markup-dense-64; do
   for _ in $(seq "$REPS"); do  # the programs take turns
     once vorn "$input" "$B/vorn"
     once floor "$input" "$B/bench/floor_cli"

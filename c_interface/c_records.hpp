@@ -34,6 +34,11 @@ CVobj block_record(VobjType type, const BlockText& text) noexcept;
 // Converts one parser object into its record, consuming it.
 CVobj convert_vobj(Vobj&& object) noexcept;
 
+// The records of a text already known to be well-formed UTF-8 without NUL
+// bytes: vorn_parse after its check, and the vorn tool, which checks the text
+// itself to name the offset of what it refuses, so that it is read once.
+CVobjArray parse_valid(std::string_view text) noexcept;
+
 // Releases what one record owns (not the record itself).
 void free_record(const CVobj& record) noexcept;
 

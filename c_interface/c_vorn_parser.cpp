@@ -18,25 +18,36 @@ namespace {
 const CVobj no_records{};
 
 // Builds the records as the scanner finds the objects, so no second copy of
-// the document's objects ever exists beside them. A first pass counts them
-// (it costs a few percent of the allocations): the array is allocated once,
-// at its exact size, and never grown or shrunk by copying, which would hold
-// two arrays at once.
+// the document's objects ever exists beside them. The array is allocated once
+// and never grown or shrunk by copying, which would hold two arrays at once.
 struct RecordBuilder {
   CVobj* records = nullptr;
   std::size_t len = 0;
   std::size_t capacity = 0;
 
-  explicit RecordBuilder(std::size_t objects) noexcept {
+  // Room for the most objects `text` can yield (about one per byte): the
+  // pages past the objects it really holds are never touched, so they take
+  // address space but no memory, and no pass is needed to count the objects.
+  // Where that much address space is refused, a first pass counts them and
+  // the array gets their exact number.
+  explicit RecordBuilder(std::string_view text) noexcept {
+    std::size_t objects = max_objects(text);
     if (objects == 0) return;
-    if (objects > SIZE_MAX / sizeof(CVobj)) out_of_memory();
-    records = static_cast<CVobj*>(checked_malloc(objects * sizeof(CVobj)));
+    if (objects <= SIZE_MAX / sizeof(CVobj)) {
+      records = static_cast<CVobj*>(std::malloc(objects * sizeof(CVobj)));
+    }
+    if (records == nullptr) {
+      objects = count_objects(text);
+      if (objects == 0) return;
+      records = static_cast<CVobj*>(checked_malloc(objects * sizeof(CVobj)));
+    }
     capacity = objects;
   }
 
   CVobj& push() noexcept {
-    // The count and the records come from the same scan of the same text,
-    // so this never holds; were it to, stopping beats writing past the array.
+    // The bound holds for every text and the count comes from the same scan
+    // of the same text, so this never holds; were it to, stopping beats
+    // writing past the array.
     if (len == capacity) [[unlikely]] std::abort();
     return records[len++];
   }
@@ -54,28 +65,34 @@ struct RecordBuilder {
   void on_newline(Range) noexcept { push() = none_record(VobjType::NL); }
 
   CVobjArray finish() noexcept {
-    if (len == 0) return CVobjArray{const_cast<CVobj*>(&no_records), 0};
+    if (len == 0) {
+      std::free(records);
+      return CVobjArray{const_cast<CVobj*>(&no_records), 0};
+    }
     return CVobjArray{records, len};
   }
 };
 
 }  // namespace
 
-}  // namespace vorn::c_api
-
-extern "C" CVobjArray vorn_parse(const char* text) {
-  using namespace vorn::c_api;
-  if (text == nullptr) return CVobjArray{nullptr, 0};
-  const std::string_view doc(text, std::strlen(text));
-  if (vorn::utf8_first_invalid(doc) != std::string_view::npos) return CVobjArray{nullptr, 0};
+CVobjArray parse_valid(std::string_view text) noexcept {
   try {
-    RecordBuilder builder(vorn::count_objects(doc));
-    vorn::scan(doc, builder);
+    RecordBuilder builder(text);
+    vorn::scan(text, builder);
     return builder.finish();
   } catch (...) {
     // The scanner itself allocates nothing; this only guards the boundary.
     out_of_memory();
   }
+}
+
+}  // namespace vorn::c_api
+
+extern "C" CVobjArray vorn_parse(const char* text) {
+  if (text == nullptr) return CVobjArray{nullptr, 0};
+  const std::string_view doc(text, std::strlen(text));
+  if (vorn::utf8_first_invalid(doc) != std::string_view::npos) return CVobjArray{nullptr, 0};
+  return vorn::c_api::parse_valid(doc);
 }
 
 extern "C" void vorn_free_array(CVobjArray array) {

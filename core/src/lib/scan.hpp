@@ -102,6 +102,8 @@ struct ObjectCounter {
   void on_newline(Range) noexcept { ++count; }
 };
 
+// Per character: a visitor that took plain characters in runs would have to
+// count their characters byte by byte, while these calls fold into additions.
 inline std::size_t count_objects(std::string_view text) noexcept {
   ObjectCounter counter;
   scan(text, counter);

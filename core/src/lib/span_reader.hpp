@@ -7,10 +7,15 @@
 // byte offsets throughout and never has to count characters.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vorn {
 
@@ -25,6 +30,25 @@ inline std::size_t span_end(std::string_view line, std::size_t start, char delim
   const std::size_t n = line.size();
   std::size_t k = start;
   while (k < n) {
+    // Only a backslash or the delimiter stops the span's reading: skip to the
+    // next one, sixteen bytes at a time where the machine can (long spans,
+    // left open to the end of their line, are read in one go).
+#if defined(__SSE2__)
+    const __m128i want_delim = _mm_set1_epi8(delim);
+    const __m128i want_backslash = _mm_set1_epi8('\\');
+    while (n - k >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+      const auto hits = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_or_si128(_mm_cmpeq_epi8(v, want_delim), _mm_cmpeq_epi8(v, want_backslash))));
+      if (hits != 0) {
+        k += static_cast<std::size_t>(std::countr_zero(hits));
+        break;
+      }
+      k += 16;
+    }
+#endif
+    while (k < n && s[k] != delim && s[k] != '\\') ++k;
+    if (k >= n) break;
     const char c = s[k];
     if (c == '\\') {
       // The escaped character may be several bytes long; its trailing bytes

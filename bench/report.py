@@ -50,7 +50,8 @@ for title, runs in (("glibc malloc", glibc), ("mimalloc", mim)):
     if not runs:
         continue
     print(f"\n## In-process medians, {title} (seconds; coefficient of variation)\n")
-    paths = ["alloc_floor", "vorn_parse", "output_floor", "vorn_output", "scan_noop", "peer_noop", "parse_cpp"]
+    paths = ["alloc_floor", "vorn_parse", "output_floor", "vorn_output", "scan_noop", "scan_runs", "peer_noop",
+             "parse_cpp"]
     print("| path | " + " | ".join(inputs) + " |")
     print("|---|" + "---|" * len(inputs))
     for p in paths:
@@ -65,6 +66,7 @@ for title, runs in (("glibc malloc", glibc), ("mimalloc", mim)):
         ("vorn_parse / alloc_floor", "vorn_parse", "alloc_floor", [1.0, 1.0, 1.2, 1.3], False),
         ("vorn_output / output_floor", "vorn_output", "output_floor", [1.1, 1.1, 1.1, None], False),
         ("scan_noop speed / peer_noop speed", "peer_noop", "scan_noop", [2.0, 2.0, None, None], True),
+        ("scan_runs speed / peer_noop speed", "peer_noop", "scan_runs", [2.0, 2.0, None, None], True),
     ]
     for label, a, b, targets, at_least in rows:
         cells = []

@@ -29,7 +29,7 @@ mkdir -p "$R"
 "$B/bench/make_dense" 64 > "$D/markup-dense-64.txt"
 "$B/bench/make_dense" 8 long > "$D/markup-longspan-8.txt"
 
-paths="alloc_floor vorn_parse output_floor vorn_output scan_noop peer_noop parse_cpp"
+paths="alloc_floor vorn_parse output_floor vorn_output scan_noop scan_runs peer_noop parse_cpp"
 
 # Each path on each input in a process of its own: what one path leaves in
 # the allocator (memory kept or given back) must not speed up or slow down

@@ -131,7 +131,7 @@ struct HtmlRenderer {
   void on_char(std::string_view ch, Range r) {
     if (takes_inline(r)) take_text(ch);
   }
-  void on_plain(std::string_view run, Range r) {
+  void on_plain(std::string_view run, Range r, std::size_t) {
     const bool was_fresh = line.kind == LineKind::fresh;
     const std::size_t hidden = line.hidden(r);
     if (hidden == run.size()) return;

@@ -2,6 +2,7 @@
 // the record stream, in lower case.
 
 #include <cstdint>
+#include <cstring>
 #include <vorn/vorn.hpp>
 
 #include "escape.hpp"
@@ -43,6 +44,18 @@ struct JsonRenderer {
   }
 
   void on_char(std::string_view ch, Range r) {
+    // Most objects are characters that need no escape: their line is
+    // written in one piece.
+    static constexpr std::string_view head = "{\"type\":\"CHAR\",\"char\":\"";
+    const auto c = static_cast<unsigned char>(ch[0]);
+    if (!options.sourcepos && ch.size() <= 4 && c >= 0x20 && c != '"' && c != '\\' && c != 0xE2) {
+      char* p = out.room(head.size() + 4 + 3);
+      std::memcpy(p, head.data(), head.size());
+      std::memcpy(p + head.size(), ch.data(), ch.size());
+      std::memcpy(p + head.size() + ch.size(), "\"}\n", 3);
+      out.commit(head.size() + ch.size() + 3);
+      return;
+    }
     open(VobjType::CHAR);
     field("char", ch);
     close(r);
@@ -78,6 +91,7 @@ struct JsonRenderer {
     close(r);
   }
   void on_newline(Range r) {
+    if (!options.sourcepos) return out.put("{\"type\":\"NL\"}\n");
     open(VobjType::NL);
     close(r);
   }

@@ -48,6 +48,14 @@ class Output {
     put(std::string_view(digits + i, sizeof digits - i));
   }
 
+  // Room for `n` bytes (at most `capacity`) written straight into the
+  // buffer, then `commit` with how many were written.
+  char* room(std::size_t n) {
+    if (capacity - len_ < n) flush();
+    return buf_ + len_;
+  }
+  void commit(std::size_t n) noexcept { len_ += n; }
+
   // Hands what is buffered to the sink. After a failed write, everything
   // later is dropped.
   void flush() {

@@ -25,7 +25,7 @@ struct TextRenderer {
   void on_char(std::string_view ch, Range r) {
     if (line.hidden(r) == 0) out.put(ch);
   }
-  void on_plain(std::string_view run, Range r) { out.put(run.substr(line.hidden(r))); }
+  void on_plain(std::string_view run, Range r, std::size_t) { out.put(run.substr(line.hidden(r))); }
   void on_text(VobjType type, std::string_view t, Range r) {
     if (line.hidden(r) == 0) plain.on_text(type, t, r);
   }

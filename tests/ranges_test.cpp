@@ -130,14 +130,16 @@ TEST(Ranges, PromisesHoldOnRandomDocuments) {
 // of the per-character scan, on random documents, ill-formed bytes included.
 TEST(Ranges, PlainRunsAreTheSameCharactersInBulk) {
   struct Runs : RangeList {
-    void on_plain(std::string_view run, vorn::Range r) {
+    void on_plain(std::string_view run, vorn::Range r, std::size_t chars) {
       ASSERT_EQ(run.size(), r.size());
-      for (std::size_t i = 0; i < run.size();) {
+      std::size_t seen = 0;
+      for (std::size_t i = 0; i < run.size(); ++seen) {
         std::size_t len = vorn::utf8_char_length(static_cast<unsigned char>(run[i]));
         if (len > run.size() - i) len = run.size() - i;
         add("CHAR", vorn::Range{r.begin + i, r.begin + i + len});
         i += len;
       }
+      ASSERT_EQ(seen, chars);
     }
   };
   static const char* const pieces[] = {"plain words ", "a", "*b*", "\\*", "\n", "\r\n", "# ",

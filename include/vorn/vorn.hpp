@@ -54,13 +54,14 @@
 //   void on_newline(Range);                             NL
 //
 // Optionally, plain characters in bulk:
-//   void on_plain(std::string_view run, Range);
+//   void on_plain(std::string_view run, Range, std::size_t chars);
 //       When the visitor has this member, runs of plain characters (those
 //       that are not escaped) come through it, one or more characters a call,
 //       instead of one on_char each: `run` is exactly those characters'
 //       bytes, `Range` exactly covers them (a long stretch of text may come as
-//       several runs). Escaped characters still come through on_char. A
-//       renderer or highlighter that copies text gains much from it.
+//       several runs), and `chars` says how many characters they are.
+//       Escaped characters still come through on_char. A renderer or
+//       highlighter that copies text, or a counter of columns, gains much.
 //
 // Derive from `IgnoreObjects` to get empty members for the objects you do not
 // care about (the members are plain, not virtual: yours hide its own). It has

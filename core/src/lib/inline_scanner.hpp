@@ -43,7 +43,9 @@ inline LinkParts read_link(std::string_view line, std::size_t alt_start) noexcep
 // A visitor that takes runs of plain characters in one call each, instead
 // of one on_char per character.
 template <class V>
-concept PlainRunVisitor = requires(V& v, std::string_view s, Range r) { v.on_plain(s, r); };
+concept PlainRunVisitor = requires(V& v, std::string_view s, Range r, std::size_t chars) {
+  v.on_plain(s, r, chars);
+};
 
 // Hands `visitor` the plain characters at the front of `run` (`left` bytes
 // to the end of the line, `at` its offset in the document), as the masks `w`
@@ -74,7 +76,9 @@ std::size_t plain_run(const char* run, std::size_t at, std::size_t left, const B
     return 0;
   }
   if constexpr (PlainRunVisitor<Visitor>) {
-    if (end != 0) visitor.on_plain(std::string_view(run, end), Range{at, at + end});
+    // The characters are the starts among the run's bytes.
+    const auto chars = static_cast<std::size_t>(std::popcount(starts & ((std::uint64_t{1} << end) - 1)));
+    if (end != 0) visitor.on_plain(std::string_view(run, end), Range{at, at + end}, chars);
     return end;
   }
   // ASCII characters one byte each; a wider one runs to the next start.
@@ -97,7 +101,7 @@ std::size_t plain_run(const char* run, std::size_t at, std::size_t left, const B
 
 // Runs the inline pass over `line` and hands each object to `visitor`:
 //   visitor.on_char(std::string_view ch, Range)              CHAR, one character
-//   visitor.on_plain(std::string_view run, Range)            optional: plain CHARs in bulk
+//   visitor.on_plain(std::string_view run, Range, chars)     optional: plain CHARs in bulk
 //   visitor.on_text(VobjType type, std::string_view, Range)  the delimited spans
 //   visitor.on_link(VobjType::URL, alt, url, Range)          links
 // `classes` holds the document that the line starts in at byte `offset`;
@@ -129,7 +133,7 @@ void scan_inline(std::string_view line, std::size_t offset, ByteClasses* classes
     const std::string_view ch(s + p, len);
     const Range r{offset + p, offset + p + len};
     if constexpr (PlainRunVisitor<Visitor>) {
-      visitor.on_plain(ch, r);
+      visitor.on_plain(ch, r, 1);
     } else {
       visitor.on_char(ch, r);
     }
@@ -156,12 +160,14 @@ void scan_inline(std::string_view line, std::size_t offset, ByteClasses* classes
       if (!detail::is_inline_marker(c) && (classes == nullptr || p < slow_until)) {
         const std::size_t limit = classes == nullptr || slow_until > n ? n : slow_until;
         std::size_t q = p;
+        std::size_t chars = 0;
         do {
           std::size_t len = utf8_char_length(static_cast<unsigned char>(s[q]));
           if (len > n - q) [[unlikely]] len = n - q;
           q += len;
+          ++chars;
         } while (q < limit && !detail::is_inline_marker(static_cast<unsigned char>(s[q])));
-        visitor.on_plain(std::string_view(s + p, q - p), Range{offset + p, offset + q});
+        visitor.on_plain(std::string_view(s + p, q - p), Range{offset + p, offset + q}, chars);
         p = q;
         continue;
       }

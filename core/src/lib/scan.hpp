@@ -102,10 +102,14 @@ struct ObjectCounter {
   void on_newline(Range) noexcept { ++count; }
 };
 
-// Per character: a visitor that took plain characters in runs would have to
-// count their characters byte by byte, while these calls fold into additions.
+// The same count, with plain characters taken in runs, each with its number
+// of characters: no call per character.
+struct RunCounter : ObjectCounter {
+  void on_plain(std::string_view, Range, std::size_t chars) noexcept { count += chars; }
+};
+
 inline std::size_t count_objects(std::string_view text) noexcept {
-  ObjectCounter counter;
+  RunCounter counter;
   scan(text, counter);
   return counter.count;
 }

@@ -7,6 +7,21 @@
 
 namespace vorn::bench {
 
+namespace {
+
+// The generators' deterministic random numbers (xorshift64).
+struct XorShift {
+  std::uint64_t state;
+  std::uint64_t operator()() noexcept {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  }
+};
+
+}  // namespace
+
 std::string markup_dense(std::size_t size) {
   static const char* const pieces[] = {
       "plain words ", "*italic* ", "**bold** ", "***both*** ", "~~gone~~ ", "__under__ ",
@@ -19,13 +34,7 @@ std::string markup_dense(std::size_t size) {
   };
   std::string out;
   out.reserve(size + 256);
-  std::uint64_t state = 0x9E3779B97F4A7C15ull;
-  auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  };
+  XorShift next{0x9E3779B97F4A7C15ull};
   while (out.size() < size) {
     if (next() % 6 == 0) {
       out += lines[next() % std::size(lines)];
@@ -51,13 +60,7 @@ std::string markup_long_spans(std::size_t size) {
   static const char* const blocks[] = {":::\nshort note\n:::\n", "```\nx = 1\n```\n", "!!!\nw\n!!!\n"};
   std::string out;
   out.reserve(size + 256);
-  std::uint64_t state = 0x2545F4914F6CDD1Dull;
-  auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  };
+  XorShift next{0x2545F4914F6CDD1Dull};
   const std::string_view fill(filler);
   while (out.size() < size) {
     if (next() % 16 == 0) {

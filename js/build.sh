@@ -19,7 +19,7 @@ sources=(
   "$root"/render/render.cpp "$root"/render/text.cpp "$root"/render/url.cpp
   src/vorn_wasm.cpp)
 # A module of its own (no JavaScript glue): the wrapper instantiates it.
-em++ -std=c++20 -O3 -flto -fno-exceptions -fno-rtti -mbulk-memory -DNDEBUG \
+em++ -std=c++20 -O3 -flto -fno-exceptions -fno-rtti -mbulk-memory -msimd128 -msse2 -DNDEBUG \
   -I"$root/include" -I"$build/include" -I"$root/render" \
   -sSTANDALONE_WASM --no-entry -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -sINITIAL_MEMORY=2MB \
   -sTOTAL_STACK=262144 \

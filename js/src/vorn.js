@@ -42,8 +42,11 @@ const FORMAT = { html: 0, json: 1, text: 2 };
 // encoded straight into it.
 function copyIn(text, what) {
   if (typeof text === 'string') {
-    const lone = text.search(loneSurrogate);
-    if (lone >= 0) throw new TypeError(`vorn: ${what} holds a lone surrogate at index ${lone}`);
+    // isWellFormed is native and fast; the search only runs to name the place.
+    if (!(text.isWellFormed?.() ?? !loneSurrogate.test(text))) {
+      const lone = text.search(loneSurrogate);
+      throw new TypeError(`vorn: ${what} holds a lone surrogate at index ${lone}`);
+    }
     if (text.length <= 1 << 24) {
       const room = text.length * 3;
       const ptr = wasm.vjs_alloc(room);

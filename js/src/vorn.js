@@ -36,7 +36,7 @@ const encoder = new TextEncoder();
 const decoder = new TextDecoder();
 const loneSurrogate = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
 
-const FORMAT = { html: 0, json: 1, text: 2 };
+const FORMAT = { html: 0, json: 1, text: 2, jsonArray: 3 };
 
 // Copies `text` into the module's memory: [pointer, byte length]. Strings are
 // encoded straight into it.
@@ -105,10 +105,8 @@ function render(text, format, options = {}) {
 
 /** The document's objects, in order, shaped like the JSON Lines output. */
 export function parse(text, options = {}) {
-  const lines = render(text, FORMAT.json, { sourcepos: options?.sourcepos });
-  if (lines === '') return [];
-  // A line feed never stands inside a JSON string: the lines are the elements.
-  return JSON.parse('[' + lines.slice(0, -1).replaceAll('\n', ',') + ']');
+  // The module writes the JSON Lines objects as one array.
+  return JSON.parse(render(text, FORMAT.jsonArray, { sourcepos: options?.sourcepos }));
 }
 
 /** The document as HTML: a fragment, or a page with `standalone`. */

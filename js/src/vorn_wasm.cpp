@@ -49,16 +49,18 @@ extern "C" {
 __attribute__((used)) void* vjs_alloc(std::size_t size) { return std::malloc(size == 0 ? 1 : size); }
 __attribute__((used)) void vjs_free(void* p) { std::free(p); }
 
-// Flags: 1 standalone, 2 sourcepos, 4 unsafe. Format: 0 html, 1 json, 2 text.
+// Flags: 1 standalone, 2 sourcepos, 4 unsafe. Format: 0 html, 1 json, 2 text,
+// 3 the JSON lines as one JSON array, for JSON.parse.
 __attribute__((used)) Result* vjs_render(const char* text, std::size_t size, int format, int flags,
                                          const char* title, std::size_t title_size, const char* css,
                                          std::size_t css_size) {
   auto* result = static_cast<Result*>(std::malloc(sizeof(Result)));
   if (result == nullptr) return nullptr;
   vorn::RenderOptions options;
-  options.format = format == 1 ? vorn::RenderFormat::json
-                   : format == 2 ? vorn::RenderFormat::text
-                                 : vorn::RenderFormat::html;
+  const bool array = format == 3;
+  options.format = format == 1 || array ? vorn::RenderFormat::json
+                   : format == 2        ? vorn::RenderFormat::text
+                                        : vorn::RenderFormat::html;
   options.standalone = (flags & 1) != 0;
   options.sourcepos = (flags & 2) != 0;
   options.unsafe = (flags & 4) != 0;
@@ -69,8 +71,24 @@ __attribute__((used)) Result* vjs_render(const char* text, std::size_t size, int
   if (size > 0 && (out.data = static_cast<char*>(std::malloc(size + size / 4 + 64))) != nullptr) {
     out.capacity = size + size / 4 + 64;
   }
-  const vorn::RenderResult r =
+  if (array && !Growing::write(&out, "[", 1)) {
+    *result = Result{2, 0, out.data, 0};
+    return result;
+  }
+  vorn::RenderResult r =
       vorn::render(std::string_view(text, size), options, vorn::RenderSink{&out, &Growing::write});
+  if (array && r.status == vorn::RenderStatus::ok) {
+    // A line feed never stands inside a JSON string: each one ends an
+    // element, and becomes the comma after it (the last one, the bracket).
+    for (std::size_t i = 1; i < out.size; ++i) {
+      if (out.data[i] == '\n') out.data[i] = ',';
+    }
+    if (out.size > 1) {
+      out.data[out.size - 1] = ']';
+    } else if (!Growing::write(&out, "]", 1)) {
+      r.status = vorn::RenderStatus::write_failed;
+    }
+  }
   *result = Result{0, 0, out.data, static_cast<std::uint32_t>(out.size)};
   if (r.status == vorn::RenderStatus::invalid_input) {
     result->status = 1;

@@ -16,6 +16,7 @@
 #include "../core/src/lib/utf8.hpp"
 #include "read_input.hpp"
 #include "record_writer.hpp"
+#include "write_all.hpp"
 
 namespace {
 
@@ -30,16 +31,8 @@ struct StdoutSink {
 
   static bool write(void* context, std::string_view bytes) {
     auto* self = static_cast<StdoutSink*>(context);
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        self->error = errno;
-        return false;
-      }
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
+    self->error = vorn::cli::write_all(STDOUT_FILENO, bytes.data(), bytes.size());
+    return self->error == 0;
   }
 };
 

@@ -13,19 +13,6 @@
 
 namespace {
 
-const char* type_name(vorn::VobjType type) {
-  switch (type) {
-    case vorn::VobjType::ITALIC: return "ITALIC";
-    case vorn::VobjType::BOLD: return "BOLD";
-    case vorn::VobjType::EMPHASIS: return "EMPHASIS";
-    case vorn::VobjType::STRIKETHROUGH: return "STRIKETHROUGH";
-    case vorn::VobjType::UNDERLINE: return "UNDERLINE";
-    case vorn::VobjType::INLINECODE: return "INLINECODE";
-    case vorn::VobjType::EMOJI: return "EMOJI";
-    default: return "URL";
-  }
-}
-
 // Only spans and links matter; every other object is ignored.
 struct Checker : vorn::IgnoreObjects {
   std::string_view text;
@@ -41,8 +28,9 @@ struct Checker : vorn::IgnoreObjects {
     for (std::size_t i = line_start; i < r.begin; ++i) {
       column += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
     }
-    std::printf("%zu:%zu: unclosed %s (runs to the end of the line)\n", line, column,
-                type_name(type));
+    const std::string_view name = vorn::vobj_type_name(type);
+    std::printf("%zu:%zu: unclosed %.*s (runs to the end of the line)\n", line, column,
+                static_cast<int>(name.size()), name.data());
     ++found;
   }
   void on_text(vorn::VobjType type, std::string_view t, vorn::Range r) {

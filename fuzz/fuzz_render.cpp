@@ -164,13 +164,9 @@ class JsonLine {
   std::size_t i_ = 0;
 };
 
-const char* const type_names[] = {"NL",    "CHAR",     "ITALIC", "BOLD",       "EMPHASIS",
-                                  "STRIKETHROUGH", "UNDERLINE", "URL", "EMOJI", "INLINECODE",
-                                  "CODEBLOCK", "IMAGE", "VIDEO", "HEADER", "HR", "NOTE", "WARNING"};
-
 // The JSON object of `o`, as the renderer must have written it.
 std::map<std::string, JsonLine::Value> expected_json(const vorn::Vobj& o) {
-  std::map<std::string, JsonLine::Value> m{{"type", std::string(type_names[static_cast<int>(o.vobj_type)])}};
+  std::map<std::string, JsonLine::Value> m{{"type", std::string(vorn::vobj_type_name(o.vobj_type))}};
   using T = vorn::VobjType;
   std::visit(
       [&](const auto& d) {

@@ -28,10 +28,10 @@ constexpr std::string_view stylesheet =
 // Where the paragraph that starts with the line at `at` ends: the end of its
 // last line, the one before an empty line, a construct's line, or the end.
 std::size_t paragraph_end(std::string_view text, std::size_t at) {
-  std::size_t end = line_end(text, at);
   LineCursor lines(text.substr(at));
   std::string_view line;
   lines.next(line);  // the paragraph's first line
+  std::size_t end = at + line.size();
   while (lines.next(line)) {
     if (line.empty() || is_construct_line(line)) break;
     end = static_cast<std::size_t>(line.data() - text.data()) + line.size();
@@ -110,14 +110,17 @@ struct HtmlRenderer {
     out.put('>');
     in_paragraph = true;
   }
-  // Whether the inline object at `r` is rendered (all of it: `hidden` is
-  // only ever partial for plain runs, which take_text handles).
-  bool takes_inline(Range r) {
+  // How many bytes at the front of the inline object at `r` are not
+  // rendered; the first object of a text line opens or breaks a paragraph.
+  std::size_t enter_inline(Range r) {
     const bool was_fresh = line.kind == LineKind::fresh;
-    if (line.hidden(r) != 0) return false;
-    if (was_fresh) text_line_starts(r);
-    return true;
+    const std::size_t hidden = line.hidden(r);
+    if (was_fresh && hidden == 0) text_line_starts(r);
+    return hidden;
   }
+  // Whether all of the inline object at `r` is rendered (only a plain run
+  // can be rendered in part).
+  bool takes_inline(Range r) { return enter_inline(r) == 0; }
 
   // Characters of the text: gathered while they are contiguous in the
   // document, escaped and written as one piece.
@@ -132,11 +135,8 @@ struct HtmlRenderer {
     if (takes_inline(r)) take_text(ch);
   }
   void on_plain(std::string_view run, Range r, std::size_t) {
-    const bool was_fresh = line.kind == LineKind::fresh;
-    const std::size_t hidden = line.hidden(r);
-    if (hidden == run.size()) return;
-    if (was_fresh) text_line_starts(r);
-    take_text(run.substr(hidden));
+    const std::size_t hidden = enter_inline(r);
+    if (hidden < run.size()) take_text(run.substr(hidden));
   }
   void wrap(std::string_view open, std::string_view t, std::string_view close) {
     out.put(open);
@@ -216,7 +216,7 @@ struct HtmlRenderer {
       out.put("<pre");
       block_sourcepos(r);
       out.put("><code");
-      const std::string_view lang = code_language(text.substr(r.begin, line_end(text, r.begin) - r.begin));
+      const std::string_view lang = code_language(line_at(text, r.begin));
       if (!lang.empty()) {
         out.put(" class=\"language-");
         put_html(out, lang);

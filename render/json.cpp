@@ -12,18 +12,13 @@ namespace vorn::render_detail {
 
 namespace {
 
-constexpr std::string_view type_names[] = {
-    "NL",         "CHAR",      "ITALIC", "BOLD",  "EMPHASIS", "STRIKETHROUGH",
-    "UNDERLINE",  "URL",       "EMOJI",  "INLINECODE", "CODEBLOCK", "IMAGE",
-    "VIDEO",      "HEADER",    "HR",     "NOTE",  "WARNING"};
-
 struct JsonRenderer {
   const RenderOptions& options;
   Output& out;
 
   void open(VobjType type) {
     out.put("{\"type\":\"");
-    out.put(type_names[static_cast<std::size_t>(type)]);
+    out.put(vobj_type_name(type));
     out.put('"');
   }
   void field(std::string_view key, std::string_view value) {

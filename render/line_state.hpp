@@ -58,11 +58,13 @@ inline std::string_view emoji_of(std::string_view name, Range r) noexcept {
   return find_emoji(name);
 }
 
-// The half-open range of the line that starts at `at`, without its break.
-inline std::size_t line_end(std::string_view text, std::size_t at) noexcept {
-  const std::size_t lf = text.find('\n', at);
-  if (lf == std::string_view::npos) return text.size();
-  return lf > at && text[lf - 1] == '\r' ? lf - 1 : lf;
+// The line that starts at byte `at` of `text`, without its line break, read
+// as the scan reads lines.
+inline std::string_view line_at(std::string_view text, std::size_t at) noexcept {
+  LineCursor lines(text.substr(at));
+  std::string_view line;
+  lines.next(line);
+  return line;
 }
 
 }  // namespace vorn::render_detail

@@ -23,6 +23,7 @@
 #include <vorn/render.hpp>
 
 #include "read_input.hpp"
+#include "write_all.hpp"
 
 namespace {
 
@@ -56,17 +57,8 @@ struct FdSink {
 
   static bool write(void* context, const char* bytes, std::size_t size) {
     auto* self = static_cast<FdSink*>(context);
-    while (size > 0) {
-      const ssize_t n = ::write(self->fd, bytes, size);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        self->error = errno;
-        return false;
-      }
-      bytes += n;
-      size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    self->error = vorn::cli::write_all(self->fd, bytes, size);
+    return self->error == 0;
   }
 };
 

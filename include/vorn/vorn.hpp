@@ -138,6 +138,8 @@ namespace vorn {
 //     INLINECODE = 9, CODEBLOCK = 10, IMAGE = 11, VIDEO = 12, HEADER = 13,
 //     HR = 14, NOTE = 15, WARNING = 16 };       the codes never change
 //
+//   constexpr std::string_view vobj_type_name(VobjType type);   "NL", "CHAR", ...
+//
 //   struct Vobj { VobjType vobj_type; VobjData data; };     one owned object
 //   using VobjData = std::variant<Char, Text, ImageVideoUrl, CodeBlock, Header, None>;
 //     Char {std::string text}            CHAR

@@ -33,6 +33,14 @@ enum class VobjType : std::uint8_t {
 
 inline constexpr std::uint8_t vobj_type_count = 17;
 
+// The type's name, as the tools write it ("NL", "CHAR", ..., "WARNING").
+constexpr std::string_view vobj_type_name(VobjType type) noexcept {
+  constexpr std::string_view names[vobj_type_count] = {
+      "NL",         "CHAR",      "ITALIC", "BOLD",  "EMPHASIS", "STRIKETHROUGH", "UNDERLINE", "URL",
+      "EMOJI",      "INLINECODE", "CODEBLOCK", "IMAGE", "VIDEO", "HEADER", "HR", "NOTE", "WARNING"};
+  return names[static_cast<std::uint8_t>(type)];
+}
+
 // One plain character (1 to 4 bytes of UTF-8). std::string's small buffer
 // keeps it off the heap.
 struct Char {

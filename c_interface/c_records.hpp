@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "../build/x86/vorn.h"
@@ -14,21 +16,45 @@ namespace vorn::c_api {
 
 [[noreturn]] void out_of_memory() noexcept;
 
-// malloc that never returns NULL.
-void* checked_malloc(std::size_t size) noexcept;
+// malloc that never returns NULL. Inline: the builder calls it once per
+// object, millions of times for a large document.
+inline void* checked_malloc(std::size_t size) noexcept {
+  void* p = std::malloc(size);
+  if (p == nullptr) [[unlikely]] out_of_memory();
+  return p;
+}
+
+// A NUL-terminated copy of `s`, which must hold no NUL byte (true of every
+// piece of a text that passed the parser's input check).
+inline char* copy_string(std::string_view s) noexcept {
+  char* out = static_cast<char*>(checked_malloc(s.size() + 1));
+  // An empty view may have no data pointer, and memcpy must not see a null
+  // pointer even for zero bytes.
+  if (!s.empty()) std::memcpy(out, s.data(), s.size());
+  out[s.size()] = '\0';
+  return out;
+}
 
 // A NUL-terminated copy of `s`. A string that holds a NUL byte cannot be
 // told apart from a shorter one in C, so it becomes the empty string.
 char* c_string(std::string_view s) noexcept;
 
-// Records for each kind of payload.
-CVobj none_record(VobjType type) noexcept;
-CVobj char_record(std::string_view ch) noexcept;
-CVobj text_record(VobjType type, std::string_view text) noexcept;
-CVobj link_record(VobjType type, std::string_view alt, std::string_view url) noexcept;
-CVobj header_record(std::uint8_t level, std::string_view content) noexcept;
-CVobj code_block_record(std::string_view language, std::string_view code) noexcept;
-// A block whose text may have to be joined from the document's lines.
+// Records for each kind of payload, taking strings already made (each its
+// own block, NUL-terminated) and owning them from then on.
+inline CVobj record(VobjType type, unsigned tag, void* payload) noexcept {
+  CVobj r;
+  r.vobj_type = static_cast<unsigned>(type);
+  r.data.tag = tag;
+  r.data.value.text = static_cast<char*>(payload);
+  return r;
+}
+inline CVobj none_record(VobjType type) noexcept { return record(type, CDataTag_None, nullptr); }
+inline CVobj text_record(VobjType type, char* text) noexcept { return record(type, CDataTag_Text, text); }
+CVobj link_record(VobjType type, char* alt, char* url) noexcept;
+CVobj header_record(std::uint8_t level, char* content) noexcept;
+CVobj code_block_record(char* language, char* code) noexcept;
+// A NOTE, WARNING or CODEBLOCK whose text may have to be joined from the
+// document's lines; the text must hold no NUL byte.
 CVobj block_record(VobjType type, const BlockText& text) noexcept;
 
 // Converts one parser object into its record, consuming it.

@@ -13,6 +13,29 @@ namespace vorn::c_api {
 
 namespace {
 
+// One character of `n` (1 to 4) bytes as a C string, copied with fixed-size
+// moves rather than a call to memcpy.
+char* char_string(const char* s, std::size_t n) noexcept {
+  char* c = static_cast<char*>(checked_malloc(n + 1));
+  switch (n) {
+    case 4:
+      std::memcpy(c, s, 4);
+      break;
+    case 3:
+      std::memcpy(c, s, 2);
+      c[2] = s[2];
+      break;
+    case 2:
+      std::memcpy(c, s, 2);
+      break;
+    default:
+      c[0] = s[0];
+      break;
+  }
+  c[n] = '\0';
+  return c;
+}
+
 // What an empty result points to: never dereferenced, never freed, but not
 // NULL, so callers can tell an empty document from rejected input.
 const CVobj no_records{};
@@ -44,25 +67,53 @@ struct RecordBuilder {
     capacity = objects;
   }
 
-  CVobj& push() noexcept {
-    // The bound holds for every text and the count comes from the same scan
-    // of the same text, so this never holds; were it to, stopping beats
-    // writing past the array.
-    if (len == capacity) [[unlikely]] std::abort();
-    return records[len++];
+  // Room for `count` more records. The bound holds for every text and the
+  // count comes from the same scan of the same text, so this never fails;
+  // were it to, stopping beats writing past the array.
+  CVobj* take(std::size_t count) noexcept {
+    if (count > capacity - len) [[unlikely]] std::abort();
+    CVobj* at = records + len;
+    len += count;
+    return at;
   }
+  void push(CVobj r) noexcept { *take(1) = r; }
 
-  void on_char(std::string_view ch, Range) noexcept { push() = char_record(ch); }
-  void on_text(VobjType type, std::string_view text, Range) noexcept { push() = text_record(type, text); }
+  // Most objects of most documents are plain characters: they come here a
+  // run at a time, and each becomes its own small string without a general
+  // copy.
+  void on_plain(std::string_view run, Range, std::size_t chars) noexcept {
+    CVobj* out = take(chars);
+    const char* s = run.data();
+    if (chars == run.size()) {
+      for (std::size_t i = 0; i < chars; ++i) {
+        char* c = static_cast<char*>(checked_malloc(2));
+        c[0] = s[i];
+        c[1] = '\0';
+        out[i] = record(VobjType::CHAR, CDataTag_Char, c);
+      }
+      return;
+    }
+    for (std::size_t i = 0, p = 0; i < chars; ++i) {
+      const std::size_t n = utf8_char_length(static_cast<unsigned char>(s[p]));
+      out[i] = record(VobjType::CHAR, CDataTag_Char, char_string(s + p, n));
+      p += n;
+    }
+  }
+  void on_char(std::string_view ch, Range) noexcept {
+    push(record(VobjType::CHAR, CDataTag_Char, copy_string(ch)));
+  }
+  void on_text(VobjType type, std::string_view text, Range) noexcept {
+    push(text_record(type, copy_string(text)));
+  }
   void on_link(VobjType type, std::string_view alt, std::string_view url, Range) noexcept {
-    push() = link_record(type, alt, url);
+    push(link_record(type, copy_string(alt), copy_string(url)));
   }
   void on_header(std::uint8_t level, std::string_view content, Range) noexcept {
-    push() = header_record(level, content);
+    push(header_record(level, copy_string(content)));
   }
-  void on_block(VobjType type, BlockText text, Range) noexcept { push() = block_record(type, text); }
-  void on_rule(Range) noexcept { push() = none_record(VobjType::HR); }
-  void on_newline(Range) noexcept { push() = none_record(VobjType::NL); }
+  void on_block(VobjType type, BlockText text, Range) noexcept { push(block_record(type, text)); }
+  void on_rule(Range) noexcept { push(none_record(VobjType::HR)); }
+  void on_newline(Range) noexcept { push(none_record(VobjType::NL)); }
 
   CVobjArray finish() noexcept {
     if (len == 0) {
@@ -97,6 +148,14 @@ extern "C" CVobjArray vorn_parse(const char* text) {
 
 extern "C" void vorn_free_array(CVobjArray array) {
   if (array.ptr == nullptr || array.len == 0) return;
-  for (uintptr_t i = 0; i < array.len; ++i) vorn::c_api::free_record(array.ptr[i]);
+  for (uintptr_t i = 0; i < array.len; ++i) {
+    const CVobj& r = array.ptr[i];
+    // Strings, most records by far, without a call per record.
+    if (r.data.tag == CDataTag_Char || r.data.tag == CDataTag_Text) {
+      std::free(r.data.value.text);
+    } else {
+      vorn::c_api::free_record(r);
+    }
+  }
   std::free(array.ptr);
 }

@@ -48,11 +48,11 @@ struct RecordBuilder {
   std::size_t len = 0;
   std::size_t capacity = 0;
 
-  // Room for the most objects `text` can yield (about one per byte): the
-  // pages past the objects it really holds are never touched, so they take
-  // address space but no memory, and no pass is needed to count the objects.
-  // Where that much address space is refused, a first pass counts them and
-  // the array gets their exact number.
+  // Room for the most objects `text` can yield (a third more than its
+  // bytes), known without reading it: the pages past the objects it really
+  // holds are never touched, so they take address space but no memory, and
+  // no pass is needed to count the objects. Where that much address space is
+  // refused, a first pass counts them and the array gets their exact number.
   explicit RecordBuilder(std::string_view text) noexcept {
     std::size_t objects = max_objects(text);
     if (objects == 0) return;

@@ -51,6 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Source ranges keep their promises on any bytes, well-formed or not.
   check(vorn::test::check_ranges(text).empty(), "a source range breaks its promise");
 
+  // The C interface sizes its array by this bound without counting.
+  check(vorn::count_objects(text) <= vorn::max_objects(text), "more objects than the bound");
+
   const CVobjArray array = vorn_parse(text.c_str());
 
   if (vorn::utf8_first_invalid(doc) != std::string_view::npos) {

@@ -46,6 +46,26 @@ TEST(Cases, TypeAndPayloadAlwaysMatch) {
   }
 }
 
+// The C interface sizes its array by this bound without counting; the
+// scanner must never yield more, and the bound is reached.
+TEST(Scan, ObjectBoundHoldsAndIsTight) {
+  for (const std::string text : {"![", "![\n![", "![\n![\n", "___\n___", "a", "\n", "\n\n"}) {
+    EXPECT_LE(vorn::count_objects(text), vorn::max_objects(text)) << text;
+  }
+  EXPECT_EQ(vorn::count_objects("![\n![\n!["), vorn::max_objects("![\n![\n!["));
+  EXPECT_EQ(vorn::max_objects(""), 0u);
+
+  static const char* const pieces[] = {"![", "?[", "___", "# ", "```", ":::", "!!!", "a",
+                                       "*", "\\", "\n", "\r\n", "\xC3\xA9", "\xFF"};
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    for (int k = static_cast<int>(rng() % 40); k > 0; --k) text += pieces[pick(rng)];
+    ASSERT_LE(vorn::count_objects(text), vorn::max_objects(text)) << testing::PrintToString(text);
+  }
+}
+
 TEST(FixtureReader, RejectsWhatItCannotRead) {
   const std::string dir = ::testing::TempDir();
   const std::pair<const char*, const char*> bad[] = {
@@ -93,6 +113,41 @@ TEST(SpanReader, ReadCharUntilStr) {
   for (const Row& r : rows) {
     EXPECT_EQ(read_char_until_str(r.line, r.start, r.delimiter), r.content)
         << test::quote(r.line) << " from " << r.start << " to " << test::quote(r.delimiter);
+  }
+}
+
+// The closer search reads sixteen bytes at a time on long lines; it must find
+// what a byte-by-byte reading finds, with delimiters, runs of them and
+// escapes at every position around the block edges.
+TEST(SpanReader, BlockSearchAgreesWithByteReading) {
+  auto reference = [](std::string_view line, std::size_t k, char delim, std::size_t count) {
+    for (const std::size_t n = line.size(); k < n;) {
+      if (line[k] == '\\') {
+        k += 2;
+      } else if (line[k] == delim && n - k >= count &&
+                 line.substr(k, count) == std::string(count, delim)) {
+        return k;
+      } else {
+        ++k;
+      }
+    }
+    return line.size();
+  };
+  static const char* const pieces[] = {"a", "b", "*", "**", "\\", "\\*", "~", ":", "]", "\xC3\xA9"};
+  const std::pair<char, std::size_t> closers[] = {{'*', 1}, {'*', 2}, {'*', 3}, {'~', 2}, {':', 1}, {']', 1}};
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+  for (int i = 0; i < 3000; ++i) {
+    std::string line;
+    const int length = static_cast<int>(rng() % 50);
+    // Mostly plain bytes, so that closers land anywhere in a block.
+    for (int k = 0; k < length; ++k) line += rng() % 3 == 0 ? pieces[pick(rng)] : "a";
+    for (const auto& [delim, count] : closers) {
+      for (std::size_t start = 0; start <= line.size(); ++start) {
+        ASSERT_EQ(span_end(line, start, delim, count), reference(line, start, delim, count))
+            << test::quote(line) << " from " << start << " to " << std::string(count, delim);
+      }
+    }
   }
 }
 

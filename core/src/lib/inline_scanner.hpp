@@ -40,6 +40,20 @@ inline LinkParts read_link(std::string_view line, std::size_t alt_start) noexcep
   return link;
 }
 
+// The number of set bits. std::popcount is a library call where the target
+// has no population-count instruction (plain x86-64), and it runs once per
+// run of plain characters: the bit-parallel sum is inline and branch-free.
+constexpr unsigned bit_count(std::uint64_t x) noexcept {
+#if defined(__POPCNT__) || !defined(__x86_64__)
+  return static_cast<unsigned>(std::popcount(x));
+#else
+  x -= (x >> 1) & 0x5555555555555555ull;
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<unsigned>((x * 0x0101010101010101ull) >> 56);
+#endif
+}
+
 // A visitor that takes runs of plain characters in one call each, instead
 // of one on_char per character.
 template <class V>
@@ -77,7 +91,7 @@ std::size_t plain_run(const char* run, std::size_t at, std::size_t left, const B
   }
   if constexpr (PlainRunVisitor<Visitor>) {
     // The characters are the starts among the run's bytes.
-    const auto chars = static_cast<std::size_t>(std::popcount(starts & ((std::uint64_t{1} << end) - 1)));
+    const auto chars = static_cast<std::size_t>(bit_count(starts & ((std::uint64_t{1} << end) - 1)));
     if (end != 0) visitor.on_plain(std::string_view(run, end), Range{at, at + end}, chars);
     return end;
   }

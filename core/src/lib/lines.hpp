@@ -30,7 +30,18 @@ inline const void* find_line_feed(const char* s, std::size_t n) noexcept {
   }
   return nullptr;
 #else
-  return std::memchr(s, '\n', n);
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Most lines end soon after where this is asked (64 bytes into the line):
+  // a few blocks read inline cost less than the call.
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; i + 16 <= n && i < 64; i += 16) {
+    const auto hits = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), lf)));
+    if (hits != 0) return s + i + std::countr_zero(hits);
+  }
+#endif
+  return std::memchr(s + i, '\n', n - i);
 #endif
 }
 

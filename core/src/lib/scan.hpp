@@ -14,12 +14,15 @@
 
 namespace vorn {
 
-// The most objects `text` can yield: every inline object consumes at least
-// one byte of its line, and a line adds at most a construct and its NL.
-inline std::size_t max_objects(std::string_view text) noexcept {
+// The most objects `text` can yield, without reading it. Every inline object
+// takes at least one byte of its line, and every line yields one NL, paid for
+// by its line feed except on a last line without one. What the bytes do not
+// pay for is the line construct: at most one a line, and only on a line of
+// two bytes or more, so at most one for every three bytes of the text. A
+// text made of "![" lines reaches the bound.
+constexpr std::size_t max_objects(std::string_view text) noexcept {
   if (text.empty()) return 0;
-  const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-  return text.size() + 2 * lines;
+  return text.size() + 1 + (text.size() + 1) / 3;
 }
 
 namespace detail {

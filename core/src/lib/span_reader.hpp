@@ -29,35 +29,53 @@ inline std::size_t span_end(std::string_view line, std::size_t start, char delim
   const char* s = line.data();
   const std::size_t n = line.size();
   std::size_t k = start;
-  while (k < n) {
-    // Only a backslash or the delimiter stops the span's reading: skip to the
-    // next one, sixteen bytes at a time where the machine can (long spans,
-    // left open to the end of their line, are read in one go).
 #if defined(__SSE2__)
+  if (n >= 16) {
+    // Only a backslash or the delimiter matters: sixteen bytes at a time,
+    // each of those in a block taken from its bit, so that long spans with
+    // escapes in them (often left open to the end of their line) are read
+    // without a byte-by-byte step. The last block ends at the line's end,
+    // overlapping the one before it, so no read leaves the line.
     const __m128i want_delim = _mm_set1_epi8(delim);
     const __m128i want_backslash = _mm_set1_epi8('\\');
-    while (n - k >= 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
-      const auto hits = static_cast<unsigned>(_mm_movemask_epi8(
+    while (k < n) {
+      const std::size_t base = n - k >= 16 ? k : n - 16;
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + base));
+      auto hits = static_cast<unsigned>(_mm_movemask_epi8(
           _mm_or_si128(_mm_cmpeq_epi8(v, want_delim), _mm_cmpeq_epi8(v, want_backslash))));
-      if (hits != 0) {
-        k += static_cast<std::size_t>(std::countr_zero(hits));
-        break;
+      hits &= 0xFFFFu << (k - base);  // bytes before k are read already
+      std::size_t next = base + 16;
+      while (hits != 0) {
+        const auto bit = static_cast<unsigned>(std::countr_zero(hits));
+        const std::size_t at = base + bit;
+        if (s[at] == '\\') {
+          // The escaped character may be several bytes long; its trailing
+          // bytes are never a backslash or a delimiter, so passing over its
+          // first byte is enough.
+          hits &= ~(3u << bit);
+          if (bit == 15) next = base + 17;
+          continue;
+        }
+        if (n - at >= count) {
+          std::size_t i = 1;
+          while (i < count && s[at + i] == delim) ++i;
+          if (i == count) return at;
+        }
+        hits &= hits - 1;
       }
-      k += 16;
+      k = next;
     }
+    return n;
+  }
 #endif
+  while (k < n) {
     while (k < n && s[k] != delim && s[k] != '\\') ++k;
     if (k >= n) break;
-    const char c = s[k];
-    if (c == '\\') {
-      // The escaped character may be several bytes long; its trailing bytes
-      // are never a backslash or a delimiter, so stepping over its first
-      // byte is enough.
+    if (s[k] == '\\') {
       k += 2;
       continue;
     }
-    if (c == delim && n - k >= count) {
+    if (n - k >= count) {
       std::size_t i = 1;
       while (i < count && s[k + i] == delim) ++i;
       if (i == count) return k;

@@ -129,7 +129,7 @@ struct RecordBuilder {
 CVobjArray parse_valid(std::string_view text) noexcept {
   try {
     RecordBuilder builder(text);
-    vorn::scan(text, builder);
+    vorn::scan_valid(text, builder);
     return builder.finish();
   } catch (...) {
     // The scanner itself allocates nothing; this only guards the boundary.

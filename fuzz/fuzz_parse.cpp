@@ -48,6 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // exactly as a byte-by-byte reading does.
   check(vorn::test::trace_scan(text) == vorn::test::trace_scan_bytewise(text),
         "scan and the bytewise reading disagree");
+  if (vorn::utf8_first_invalid(text) == std::string_view::npos) {
+    check(vorn::test::trace_scan_valid(text) == vorn::test::trace_scan(text),
+          "scan_valid and scan disagree on well-formed text");
+  }
   // Source ranges keep their promises on any bytes, well-formed or not.
   check(vorn::test::check_ranges(text).empty(), "a source range breaks its promise");
 

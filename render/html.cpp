@@ -320,7 +320,7 @@ void render_html(std::string_view text, const RenderOptions& options, Output& ou
     out.put("</head>\n<body>\n");
   }
   HtmlRenderer renderer{text, options, out, {}};
-  scan(text, renderer);
+  scan_valid(text, renderer);
   renderer.finish();
   if (options.standalone) out.put("</body>\n</html>\n");
 }

@@ -96,7 +96,7 @@ struct JsonRenderer {
 
 void render_json(std::string_view text, const RenderOptions& options, Output& out) {
   JsonRenderer renderer{options, out};
-  scan(text, renderer);
+  scan_valid(text, renderer);
 }
 
 }  // namespace vorn::render_detail

@@ -57,7 +57,7 @@ struct TextRenderer {
 
 void render_text(std::string_view text, Output& out) {
   TextRenderer renderer{{text, {&out}}, out, {}};
-  scan(text, renderer);
+  scan_valid(text, renderer);
 }
 
 }  // namespace vorn::render_detail

@@ -42,13 +42,17 @@ constexpr std::string_view pieces[] = {
     "## ", "```", ":::", "!!!", "![", "?[", "___", "\x80", "\xBF", "\xC3", "\xE2\x82", "\xF0\x9F",
     "\xF0\x9F\x98", "\xF8", "\xFF", "\xC0\x80", std::string_view("\0", 1)};
 
-std::string random_document(std::mt19937& rng) {
+// With `well_formed`, the broken pieces are left out.
+std::string random_document(std::mt19937& rng, bool well_formed = false) {
   std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
   // Mostly long lines of plain characters, so that runs cross block edges.
   std::uniform_int_distribution<int> plain(0, 3);
   const std::size_t length = std::uniform_int_distribution<std::size_t>(0, 400)(rng);
   std::string doc;
-  while (doc.size() < length) doc += plain(rng) != 0 ? pieces[piece(rng) % 8] : pieces[piece(rng)];
+  while (doc.size() < length) {
+    const std::string_view p = plain(rng) != 0 ? pieces[piece(rng) % 8] : pieces[piece(rng)];
+    if (!well_formed || utf8_first_invalid(p) == std::string_view::npos) doc += p;
+  }
   return doc;
 }
 
@@ -79,9 +83,11 @@ ByteMasks window_by_definition(std::string_view text, std::size_t pos) {
 TEST(ByteClasses, WindowsMatchTheirDefinition) {
   std::mt19937 rng(7);
   for (int round = 0; round < 300; ++round) {
-    std::string doc = random_document(rng);
-    while (doc.size() < 200) doc += random_document(rng);
-    ByteClasses classes(doc);
+    // Every other round a well-formed text, read as one known to be.
+    const bool well_formed = round % 2 == 1;
+    std::string doc = random_document(rng, well_formed);
+    while (doc.size() < 200) doc += random_document(rng, well_formed);
+    ByteClasses classes(doc, well_formed);
     // Forward in small steps (blocks reused), then jumps both ways.
     std::vector<std::size_t> positions;
     for (std::size_t pos = 0; pos < doc.size(); pos += 1 + rng() % 23) positions.push_back(pos);
@@ -123,6 +129,15 @@ TEST(Scan, MasksReadAsBytewiseOnRandomDocuments) {
   for (int round = 0; round < 20000; ++round) {
     const std::string doc = random_document(rng);
     ASSERT_EQ(test::trace_scan(doc), test::trace_scan_bytewise(doc)) << test::quote(doc);
+  }
+}
+
+// A text known to be well-formed reads the same with the lighter masks.
+TEST(Scan, WellFormedTextReadsTheSameWithoutWidthMasks) {
+  std::mt19937 rng(13);
+  for (int round = 0; round < 20000; ++round) {
+    const std::string doc = random_document(rng, true);
+    ASSERT_EQ(test::trace_scan_valid(doc), test::trace_scan_bytewise(doc)) << test::quote(doc);
   }
 }
 

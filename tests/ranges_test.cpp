@@ -153,6 +153,11 @@ TEST(Ranges, PlainRunsAreTheSameCharactersInBulk) {
     Runs runs;
     vorn::scan(text, runs);
     ASSERT_EQ(runs.out, ranges(text)) << testing::PrintToString(text);
+    if (vorn::utf8_first_invalid(text) == std::string_view::npos) {
+      Runs valid;
+      vorn::scan_valid(text, valid);
+      ASSERT_EQ(valid.out, ranges(text)) << testing::PrintToString(text);
+    }
     // Without the masks (as on machines without SSE2), runs are read byte by byte.
     Runs bytewise;
     vorn::scan_bytewise(text, bytewise);

@@ -61,6 +61,12 @@ std::string trace_scan(std::string_view text) {
   return tracer.out;
 }
 
+std::string trace_scan_valid(std::string_view text) {
+  Tracer tracer{text, {}};
+  scan_valid(text, tracer);
+  return tracer.out;
+}
+
 std::string trace_scan_bytewise(std::string_view text) {
   Tracer tracer{text, {}};
   scan_bytewise(text, tracer);

@@ -10,5 +10,7 @@ namespace vorn::test {
 
 std::string trace_scan(std::string_view text);
 std::string trace_scan_bytewise(std::string_view text);
+// scan_valid's reading, for well-formed text.
+std::string trace_scan_valid(std::string_view text);
 
 }  // namespace vorn::test

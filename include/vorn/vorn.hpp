@@ -24,6 +24,13 @@
 //       order, as views into `text` together with its source range. The scan
 //       allocates nothing and builds nothing; it reads the text about once.
 //
+//   template <ScanVisitor V> void scan_valid(std::string_view text, V& visitor);
+//       The same scan, somewhat faster, for a text already checked with
+//       find_invalid() (or known to be well-formed UTF-8 by other means):
+//       it skips the work of reading ill-formed bytes the way scan() does.
+//       On ill-formed text it still never reads outside `text`, but which
+//       bytes make up a plain character is then unspecified.
+//
 // ---------------------------------------------------------------------------
 // The visitor
 //
@@ -151,6 +158,7 @@ namespace vorn {
 //
 //   std::vector<Vobj> parse(std::string_view text);
 //   template <ScanVisitor V> void scan(std::string_view text, V& visitor);
+//   template <ScanVisitor V> void scan_valid(std::string_view text, V& visitor);
 //
 //   struct Range { std::size_t begin, end; std::size_t size() const; };
 //   constexpr bool span_closed(VobjType type, std::string_view text, Range r);

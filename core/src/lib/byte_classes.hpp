@@ -88,6 +88,9 @@ inline RawMasks raw_masks_portable(const char* s) noexcept {
 #if defined(__SSE2__)
 inline constexpr bool vector_masks = true;
 
+// With `Widths` false, only `high`, `ge_c0`, `markers` and `line_feeds`: all
+// that text known to be well-formed needs.
+template <bool Widths = true>
 inline RawMasks raw_masks(const char* s) noexcept {
   RawMasks m;
   const __m128i bracket = _mm_set1_epi8(0x5B);
@@ -105,9 +108,6 @@ inline RawMasks raw_masks(const char* s) noexcept {
     // Doubling a byte moves its next bit into the sign bit, which is what
     // the mask takes: the lead-byte classes are prefixes of ones.
     const __m128i v2 = _mm_add_epi8(v, v);
-    const __m128i v4 = _mm_add_epi8(v2, v2);
-    const __m128i v8 = _mm_add_epi8(v4, v4);
-    const __m128i v16 = _mm_add_epi8(v8, v8);
     // [ \ _ ` are 0x5B plus 0, 1, 4 and 5; * and : differ only in bit 4.
     const __m128i brackets =
         _mm_cmpeq_epi8(_mm_and_si128(_mm_sub_epi8(v, bracket), not_bit2), zero);
@@ -116,18 +116,19 @@ inline RawMasks raw_masks(const char* s) noexcept {
         _mm_or_si128(_mm_or_si128(brackets, stars), _mm_cmpeq_epi8(v, tilde));
     const unsigned shift = 16 * i;
     const std::uint64_t high = bits(v, shift);
-    const std::uint64_t b6 = bits(v2, shift);
-    const std::uint64_t b5 = bits(v4, shift);
-    const std::uint64_t b4 = bits(v8, shift);
-    const std::uint64_t b3 = bits(v16, shift);
-    const std::uint64_t ge_c0 = high & b6;
-    const std::uint64_t ge_e0 = ge_c0 & b5;
-    const std::uint64_t ge_f0 = ge_e0 & b4;
+    const std::uint64_t ge_c0 = high & bits(v2, shift);
     m.high |= high;
     m.ge_c0 |= ge_c0;
-    m.ge_e0 |= ge_e0;
-    m.ge_f0 |= ge_f0;
-    m.ge_f8 |= ge_f0 & b3;
+    if constexpr (Widths) {
+      const __m128i v4 = _mm_add_epi8(v2, v2);
+      const __m128i v8 = _mm_add_epi8(v4, v4);
+      const __m128i v16 = _mm_add_epi8(v8, v8);
+      const std::uint64_t ge_e0 = ge_c0 & bits(v4, shift);
+      const std::uint64_t ge_f0 = ge_e0 & bits(v8, shift);
+      m.ge_e0 |= ge_e0;
+      m.ge_f0 |= ge_f0;
+      m.ge_f8 |= ge_f0 & bits(v16, shift);
+    }
     m.markers |= bits(marks, shift);
     m.line_feeds |= bits(_mm_cmpeq_epi8(v, lf), shift);
   }
@@ -137,6 +138,7 @@ inline RawMasks raw_masks(const char* s) noexcept {
 // Byte by byte, the masks cost more than they save: `scan` reads without them.
 inline constexpr bool vector_masks = false;
 
+template <bool Widths = true>
 inline RawMasks raw_masks(const char* s) noexcept { return raw_masks_portable(s); }
 #endif
 
@@ -168,9 +170,14 @@ inline std::uint64_t announced_before(std::string_view text, std::size_t pos) no
 
 // The masks of a document's 64-byte blocks, read through windows that start
 // at any byte. Consecutive windows mostly reuse the blocks they have.
+//
+// A text known to be well-formed UTF-8 (NUL bytes allowed) can say so: its
+// characters always run from one start to the next, so the lead-byte widths
+// that find ill-formed bytes are not worked out, and `ill_formed` stays 0.
 class ByteClasses {
  public:
-  explicit ByteClasses(std::string_view text) noexcept : text_(text) {}
+  explicit ByteClasses(std::string_view text, bool well_formed = false) noexcept
+      : text_(text), well_formed_(well_formed) {}
 
   // The masks of the 64 bytes from byte offset `pos` of the document.
   ByteMasks at(std::size_t pos) noexcept {
@@ -180,7 +187,7 @@ class ByteClasses {
         blocks_[0] = blocks_[1];
         blocks_[1] = classify(index + 1, spill_);
       } else {
-        blocks_[0] = classify(index, detail::announced_before(text_, index * 64));
+        blocks_[0] = classify(index, well_formed_ ? 0 : detail::announced_before(text_, index * 64));
         blocks_[1] = classify(index + 1, spill_);
       }
       first_ = index;
@@ -203,21 +210,29 @@ class ByteClasses {
   // into it; leaves in `spill_` those that it announces into the next.
   ByteMasks classify(std::size_t index, std::uint64_t carry) noexcept {
     const std::size_t from = index * 64;
-    detail::RawMasks raw;
-    if (from + 64 <= text_.size()) {
-      raw = detail::raw_masks(text_.data() + from);
-    } else if (from < text_.size()) {
-      char tail[64] = {};
-      std::memcpy(tail, text_.data() + from, text_.size() - from);
-      raw = detail::raw_masks(tail);
+    if (well_formed_) {
+      const detail::RawMasks raw = raw_at<false>(from);
+      return {~(raw.high & ~raw.ge_c0), raw.ge_c0, raw.markers, raw.line_feeds, 0};
     }
+    const detail::RawMasks raw = raw_at<true>(from);
     const detail::Announced ann = detail::announced(raw);
     spill_ = ann.spill;
     const std::uint64_t cont = raw.high & ~raw.ge_c0;
     return {~cont, raw.ge_c0, raw.markers, raw.line_feeds, ((ann.here | carry) ^ cont)};
   }
 
+  // The raw masks of the 64 bytes from `from`, those past the end read as NUL.
+  template <bool Widths>
+  detail::RawMasks raw_at(std::size_t from) const noexcept {
+    if (from + 64 <= text_.size()) return detail::raw_masks<Widths>(text_.data() + from);
+    if (from >= text_.size()) return {};
+    char tail[64] = {};
+    std::memcpy(tail, text_.data() + from, text_.size() - from);
+    return detail::raw_masks<Widths>(tail);
+  }
+
   std::string_view text_;
+  bool well_formed_;
   std::size_t first_ = none;  // index of blocks_[0]
   std::uint64_t spill_ = 0;   // announced by blocks_[1] into the block after it
   ByteMasks blocks_[2];

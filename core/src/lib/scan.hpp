@@ -82,6 +82,21 @@ void scan(std::string_view text, Visitor& visitor) {
   }
 }
 
+// The same pass over a text known to be well-formed UTF-8 (NUL bytes
+// allowed), as find_invalid or utf8_first_invalid have checked it: the masks
+// skip the work that finding ill-formed bytes takes. On ill-formed text the
+// pass stays inside the text, but which bytes make up a plain character is
+// not specified.
+template <ScanVisitor Visitor>
+void scan_valid(std::string_view text, Visitor& visitor) {
+  if constexpr (detail::vector_masks) {
+    ByteClasses classes(text, true);
+    detail::scan_lines(text, &classes, visitor);
+  } else {
+    detail::scan_lines(text, nullptr, visitor);
+  }
+}
+
 // The same pass with every character read from its lead byte, no masks:
 // the plain reading that `scan` must agree with, for tests.
 template <ScanVisitor Visitor>

@@ -1,7 +1,10 @@
 // The two exported entry points.
 
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "../build/x86/vorn.h"
@@ -13,26 +16,19 @@ namespace vorn::c_api {
 
 namespace {
 
-// One character of `n` (1 to 4) bytes as a C string, copied with fixed-size
-// moves rather than a call to memcpy.
-char* char_string(const char* s, std::size_t n) noexcept {
-  char* c = static_cast<char*>(checked_malloc(n + 1));
-  switch (n) {
-    case 4:
-      std::memcpy(c, s, 4);
-      break;
-    case 3:
-      std::memcpy(c, s, 2);
-      c[2] = s[2];
-      break;
-    case 2:
-      std::memcpy(c, s, 2);
-      break;
-    default:
-      c[0] = s[0];
-      break;
-  }
-  c[n] = '\0';
+// The string of one character of a well-formed text, whose bytes are read
+// as the little-endian word `word` (the character's bytes, then whatever
+// follows). The word is cut after the character, which leaves its NUL
+// terminator in place, and stored whole: the block takes 8 bytes, the size
+// that both common allocators give a 2-byte request anyway. No branch on
+// the character's width, which changes from one character to the next in
+// mixed text.
+char* char_string_of_word(std::uint32_t word, std::size_t& length) noexcept {
+  const unsigned lead = word & 0xFF;
+  length = 1 + (lead >= 0xC0) + (lead >= 0xE0) + (lead >= 0xF0);
+  const std::uint64_t value = word & ((std::uint64_t{1} << (8 * length)) - 1);
+  char* c = static_cast<char*>(checked_malloc(sizeof value));
+  std::memcpy(c, &value, sizeof value);
   return c;
 }
 
@@ -93,9 +89,31 @@ struct RecordBuilder {
       }
       return;
     }
-    for (std::size_t i = 0, p = 0; i < chars; ++i) {
+    std::size_t i = 0;
+    std::size_t p = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      // Four bytes at a time while they lie inside the run. ASCII, most
+      // characters even in mixed text, stays on a predicted branch.
+      for (; i < chars && run.size() - p >= 4; ++i) {
+        std::uint32_t word;
+        std::memcpy(&word, s + p, 4);
+        char* c;
+        if ((word & 0x80) == 0) {
+          const auto pair = static_cast<std::uint16_t>(word & 0xFF);
+          c = static_cast<char*>(checked_malloc(sizeof pair));
+          std::memcpy(c, &pair, sizeof pair);
+          p += 1;
+        } else {
+          std::size_t n;
+          c = char_string_of_word(word, n);
+          p += n;
+        }
+        out[i] = record(VobjType::CHAR, CDataTag_Char, c);
+      }
+    }
+    for (; i < chars; ++i) {
       const std::size_t n = utf8_char_length(static_cast<unsigned char>(s[p]));
-      out[i] = record(VobjType::CHAR, CDataTag_Char, char_string(s + p, n));
+      out[i] = record(VobjType::CHAR, CDataTag_Char, copy_string(run.substr(p, n)));
       p += n;
     }
   }
@@ -139,11 +157,46 @@ CVobjArray parse_valid(std::string_view text) noexcept {
 
 }  // namespace vorn::c_api
 
+namespace vorn::c_api {
+namespace {
+
+// The text up to its NUL, if those bytes are well-formed UTF-8. The length
+// and the check come from one pass: a block is looked through for the NUL
+// and checked while it is still in the nearest cache, instead of reading the
+// whole text once for strlen and again for the check.
+std::optional<std::string_view> checked_text(const char* text) noexcept {
+  constexpr std::size_t block = 16 * 1024;
+  std::size_t pos = 0;
+  for (;;) {
+    // memchr reads as if one byte at a time and stops at the first match, so
+    // a bound past the end of the string never reads beyond its NUL.
+    const void* nul = std::memchr(text + pos, '\0', block);
+    std::size_t end = nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - text)
+                                     : pos + block;
+    if (nul == nullptr) {
+      // No NUL in the block, so text[end] is still part of the string. The
+      // next block starts on the byte that starts the character that
+      // reaches across, so each is checked whole; where none does within
+      // three bytes the text is ill-formed there, and either block says so.
+      const std::size_t floor = end - 3;
+      while (end > floor && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    }
+    if (utf8_first_invalid(std::string_view(text + pos, end - pos)) != std::string_view::npos) {
+      return std::nullopt;
+    }
+    if (nul != nullptr) return std::string_view(text, end);
+    pos = end;
+  }
+}
+
+}  // namespace
+}  // namespace vorn::c_api
+
 extern "C" CVobjArray vorn_parse(const char* text) {
   if (text == nullptr) return CVobjArray{nullptr, 0};
-  const std::string_view doc(text, std::strlen(text));
-  if (vorn::utf8_first_invalid(doc) != std::string_view::npos) return CVobjArray{nullptr, 0};
-  return vorn::c_api::parse_valid(doc);
+  const std::optional<std::string_view> doc = vorn::c_api::checked_text(text);
+  if (!doc) return CVobjArray{nullptr, 0};
+  return vorn::c_api::parse_valid(*doc);
 }
 
 extern "C" void vorn_free_array(CVobjArray array) {

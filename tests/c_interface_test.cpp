@@ -10,6 +10,7 @@
 #include "c_interface/c_records.hpp"
 #include "fixture.hpp"
 #include "records.hpp"
+#include "utf8.hpp"
 #include "vorn.h"
 
 namespace vorn {
@@ -66,6 +67,37 @@ TEST(CInterface, OnlyBytesBeforeTheFirstNulCount) {
   EXPECT_STREQ(a.ptr[0].data.value.text, "a");
   EXPECT_EQ(a.ptr[1].vobj_type, unsigned{CVobjType_NL});
   vorn_free_array(a);
+}
+
+// vorn_parse finds the end of the text and checks it a block at a time.
+// Whatever straddles a block edge (a character, a broken sequence, the NUL
+// itself, a byte after it) must be judged as in one whole text, and every
+// character must still reach its record whole.
+TEST(CInterface, LongTextsAreJudgedWholeAcrossBlockEdges) {
+  const std::string_view pieces[] = {"\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80",
+                                     "\x80",     "\xE2\x82",     "\xF0\x9F\x98",
+                                     "\xF8",     "\xF0\x90\x80\x80\x80",
+                                     std::string_view("\0\xFF", 2)};
+  for (const std::size_t edge : {std::size_t{16384}, std::size_t{32768}}) {
+    for (std::size_t at = edge - 5; at <= edge + 5; ++at) {
+      for (const std::string_view piece : pieces) {
+        const std::string text = std::string(at, 'a') + std::string(piece) + "bcd";
+        const std::string_view doc(text.c_str());  // up to the first NUL
+        const CVobjArray a = vorn_parse(text.c_str());
+        if (utf8_first_invalid(doc) != std::string_view::npos) {
+          EXPECT_EQ(a.ptr, nullptr) << test::quote(std::string(piece)) << " at " << at;
+        } else {
+          ASSERT_NE(a.ptr, nullptr) << test::quote(std::string(piece)) << " at " << at;
+          std::string joined;
+          for (uintptr_t i = 0; i < a.len; ++i) {
+            if (a.ptr[i].vobj_type == CVobjType_CHAR) joined += a.ptr[i].data.value.text;
+          }
+          EXPECT_EQ(joined, doc) << test::quote(std::string(piece)) << " at " << at;
+        }
+        vorn_free_array(a);
+      }
+    }
+  }
 }
 
 TEST(CInterface, EmptyDocumentIsNotRejected) {

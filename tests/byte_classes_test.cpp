@@ -22,15 +22,24 @@ TEST(ByteClasses, VectorClassificationMatchesBytewise) {
   char block[64];
   for (unsigned round = 0; round < 256; ++round) {
     for (unsigned i = 0; i < 64; ++i) block[i] = static_cast<char>((round + 37 * i) & 0xFF);
-    const detail::RawMasks vec = detail::raw_masks(block);
     const detail::RawMasks ref = detail::raw_masks_portable(block);
-    ASSERT_EQ(vec.high, ref.high) << round;
-    ASSERT_EQ(vec.ge_c0, ref.ge_c0) << round;
-    ASSERT_EQ(vec.ge_e0, ref.ge_e0) << round;
-    ASSERT_EQ(vec.ge_f0, ref.ge_f0) << round;
-    ASSERT_EQ(vec.ge_f8, ref.ge_f8) << round;
-    ASSERT_EQ(vec.markers, ref.markers) << round;
-    ASSERT_EQ(vec.line_feeds, ref.line_feeds) << round;
+    // The inline reading and the one picked for this machine (AVX2 here, if
+    // it has it), each with and without the lead-byte widths.
+    const std::pair<detail::RawMaskReader, bool> readers[] = {
+        {&detail::raw_masks<true>, true}, {detail::pick_raw_masks(true), true},
+        {&detail::raw_masks<false>, false}, {detail::pick_raw_masks(false), false}};
+    for (const auto& [read, widths] : readers) {
+      const detail::RawMasks vec = read(block);
+      ASSERT_EQ(vec.high, ref.high) << round;
+      ASSERT_EQ(vec.ge_c0, ref.ge_c0) << round;
+      ASSERT_EQ(vec.markers, ref.markers) << round;
+      ASSERT_EQ(vec.line_feeds, ref.line_feeds) << round;
+      if (widths) {
+        ASSERT_EQ(vec.ge_e0, ref.ge_e0) << round;
+        ASSERT_EQ(vec.ge_f0, ref.ge_f0) << round;
+        ASSERT_EQ(vec.ge_f8, ref.ge_f8) << round;
+      }
+    }
   }
 }
 

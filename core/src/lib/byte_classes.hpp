@@ -142,6 +142,11 @@ template <bool Widths = true>
 inline RawMasks raw_masks(const char* s) noexcept { return raw_masks_portable(s); }
 #endif
 
+// A reader of the raw masks of 64 bytes, and the fastest one this machine
+// runs (AVX2 where it has it), with or without the lead-byte widths.
+using RawMaskReader = RawMasks (*)(const char*) noexcept;
+RawMaskReader pick_raw_masks(bool widths) noexcept;
+
 // Continuation bytes announced by the leads among `raw`, and those that
 // spill into the next 64 bytes (`spill`, bits 0 to 2).
 struct Announced {
@@ -177,7 +182,7 @@ inline std::uint64_t announced_before(std::string_view text, std::size_t pos) no
 class ByteClasses {
  public:
   explicit ByteClasses(std::string_view text, bool well_formed = false) noexcept
-      : text_(text), well_formed_(well_formed) {}
+      : text_(text), well_formed_(well_formed), read_(detail::pick_raw_masks(!well_formed)) {}
 
   // The masks of the 64 bytes from byte offset `pos` of the document.
   ByteMasks at(std::size_t pos) noexcept {
@@ -210,11 +215,8 @@ class ByteClasses {
   // into it; leaves in `spill_` those that it announces into the next.
   ByteMasks classify(std::size_t index, std::uint64_t carry) noexcept {
     const std::size_t from = index * 64;
-    if (well_formed_) {
-      const detail::RawMasks raw = raw_at<false>(from);
-      return {~(raw.high & ~raw.ge_c0), raw.ge_c0, raw.markers, raw.line_feeds, 0};
-    }
-    const detail::RawMasks raw = raw_at<true>(from);
+    const detail::RawMasks raw = raw_at(from);
+    if (well_formed_) return {~(raw.high & ~raw.ge_c0), raw.ge_c0, raw.markers, raw.line_feeds, 0};
     const detail::Announced ann = detail::announced(raw);
     spill_ = ann.spill;
     const std::uint64_t cont = raw.high & ~raw.ge_c0;
@@ -222,17 +224,17 @@ class ByteClasses {
   }
 
   // The raw masks of the 64 bytes from `from`, those past the end read as NUL.
-  template <bool Widths>
   detail::RawMasks raw_at(std::size_t from) const noexcept {
-    if (from + 64 <= text_.size()) return detail::raw_masks<Widths>(text_.data() + from);
+    if (from + 64 <= text_.size()) return read_(text_.data() + from);
     if (from >= text_.size()) return {};
     char tail[64] = {};
     std::memcpy(tail, text_.data() + from, text_.size() - from);
-    return detail::raw_masks<Widths>(tail);
+    return read_(tail);
   }
 
   std::string_view text_;
   bool well_formed_;
+  detail::RawMaskReader read_;
   std::size_t first_ = none;  // index of blocks_[0]
   std::uint64_t spill_ = 0;   // announced by blocks_[1] into the block after it
   ByteMasks blocks_[2];

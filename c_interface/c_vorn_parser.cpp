@@ -117,8 +117,17 @@ struct RecordBuilder {
       p += n;
     }
   }
+  // An escaped character: most are ASCII (\* or \_), made like the plain ones.
   void on_char(std::string_view ch, Range) noexcept {
-    push(record(VobjType::CHAR, CDataTag_Char, copy_string(ch)));
+    char* c;
+    if (ch.size() == 1) {
+      c = static_cast<char*>(checked_malloc(2));
+      c[0] = ch[0];
+      c[1] = '\0';
+    } else {
+      c = copy_string(ch);
+    }
+    push(record(VobjType::CHAR, CDataTag_Char, c));
   }
   void on_text(VobjType type, std::string_view text, Range) noexcept {
     push(text_record(type, copy_string(text)));

@@ -16,9 +16,10 @@ import sys
 import tempfile
 
 
-def run(binary, flt):
+def run(binary, flt, *extra):
+    """One process of `binary` running the benchmarks `flt` selects: {name: real time in ns}."""
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
-        subprocess.run([binary, f"--benchmark_filter={flt}", "--benchmark_min_warmup_time=0.2",
+        subprocess.run([binary, f"--benchmark_filter={flt}", "--benchmark_min_warmup_time=0.2", *extra,
                         "--benchmark_format=json", f"--benchmark_out={out.name}"],
                        check=True, stdout=subprocess.DEVNULL)
         data = json.load(open(out.name))

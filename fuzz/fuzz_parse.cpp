@@ -51,6 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (vorn::utf8_first_invalid(text) == std::string_view::npos) {
     check(vorn::test::trace_scan_valid(text) == vorn::test::trace_scan(text),
           "scan_valid and scan disagree on well-formed text");
+  } else {
+    // Against its contract, but it must still stay inside the text (the
+    // sanitizers watch the reads).
+    vorn::RunCounter runs;
+    vorn::scan_valid(text, runs);
   }
   // Source ranges keep their promises on any bytes, well-formed or not.
   check(vorn::test::check_ranges(text).empty(), "a source range breaks its promise");

@@ -11,6 +11,7 @@
 
 #include "byte_classes.hpp"
 #include "fixture.hpp"
+#include "scan.hpp"
 #include "trace.hpp"
 #include "utf8.hpp"
 
@@ -138,6 +139,36 @@ TEST(Scan, MasksReadAsBytewiseOnRandomDocuments) {
   for (int round = 0; round < 20000; ++round) {
     const std::string doc = random_document(rng);
     ASSERT_EQ(test::trace_scan(doc), test::trace_scan_bytewise(doc)) << test::quote(doc);
+  }
+}
+
+// Handed ill-formed text against its contract, scan_valid may split the
+// characters differently, but every view it hands out stays inside the text.
+TEST(Scan, WellFormedReadingStaysInsideIllFormedText) {
+  struct Inside {
+    std::string_view text;
+    bool ok = true;
+    void view(std::string_view v) {
+      ok = ok && (v.empty() || (v.data() >= text.data() && v.data() + v.size() <= text.data() + text.size()));
+    }
+    void on_plain(std::string_view run, Range, std::size_t) { view(run); }
+    void on_char(std::string_view ch, Range) { view(ch); }
+    void on_text(VobjType, std::string_view t, Range) { view(t); }
+    void on_link(VobjType, std::string_view alt, std::string_view url, Range) {
+      view(alt);
+      view(url);
+    }
+    void on_header(std::uint8_t, std::string_view c, Range) { view(c); }
+    void on_block(VobjType, BlockText b, Range) { view(b.raw); }
+    void on_rule(Range) {}
+    void on_newline(Range) {}
+  };
+  std::mt19937 rng(17);
+  for (int round = 0; round < 20000; ++round) {
+    const std::string doc = random_document(rng);
+    Inside inside{doc};
+    scan_valid(doc, inside);
+    ASSERT_TRUE(inside.ok) << test::quote(doc);
   }
 }
 

@@ -16,19 +16,22 @@ namespace vorn::c_api {
 
 namespace {
 
-// The string of one character of a well-formed text, whose bytes are read
-// as the little-endian word `word` (the character's bytes, then whatever
-// follows). The word is cut after the character, which leaves its NUL
-// terminator in place, and stored whole: the block takes 8 bytes, the size
-// that both common allocators give a 2-byte request anyway. No branch on
-// the character's width, which changes from one character to the next in
-// mixed text.
-char* char_string_of_word(std::uint32_t word, std::size_t& length) noexcept {
+// The string of one wide character (2 to 4 bytes) of a well-formed text,
+// whose bytes are read as the little-endian word `word` (the character's
+// bytes, then whatever follows). The word is cut after the character, so the
+// byte after it is the terminator, and three fixed stores that all land in the
+// block write the whole string, whatever its width: no branch on the width,
+// which changes from one character to the next in mixed text.
+char* wide_char_string(std::uint32_t word, std::size_t& length) noexcept {
   const unsigned lead = word & 0xFF;
   length = 1 + (lead >= 0xC0) + (lead >= 0xE0) + (lead >= 0xF0);
   const std::uint64_t value = word & ((std::uint64_t{1} << (8 * length)) - 1);
-  char* c = static_cast<char*>(checked_malloc(sizeof value));
-  std::memcpy(c, &value, sizeof value);
+  char* c = static_cast<char*>(checked_malloc(length + 1));
+  const auto head = static_cast<std::uint16_t>(value);                        // bytes 0, 1
+  const auto tail = static_cast<std::uint16_t>(value >> (8 * (length - 1)));  // the last, then NUL
+  std::memcpy(c, &head, 2);
+  c[2] = static_cast<char>(value >> 16);  // the third byte, or the NUL of a 2-byte character
+  std::memcpy(c + length - 1, &tail, 2);
   return c;
 }
 
@@ -105,7 +108,7 @@ struct RecordBuilder {
           p += 1;
         } else {
           std::size_t n;
-          c = char_string_of_word(word, n);
+          c = wide_char_string(word, n);
           p += n;
         }
         out[i] = record(VobjType::CHAR, CDataTag_Char, c);

@@ -57,7 +57,8 @@ CVobj block_record(VobjType type, const BlockText& text) noexcept {
     text.copy_to(joined);
     joined[size] = '\0';
   }
-  if (type == VobjType::CODEBLOCK) return code_block_record(copy_string(code_block_language), joined);
+  if (type == VobjType::CODEBLOCK)
+    return code_block_record(copy_string(code_block_language), joined);
   return text_record(type, joined);
 }
 

@@ -20,7 +20,8 @@ namespace vorn::c_api {
 // object, millions of times for a large document.
 inline void* checked_malloc(std::size_t size) noexcept {
   void* p = std::malloc(size);
-  if (p == nullptr) [[unlikely]] out_of_memory();
+  if (p == nullptr) [[unlikely]]
+    out_of_memory();
   return p;
 }
 
@@ -49,7 +50,9 @@ inline CVobj record(VobjType type, unsigned tag, void* payload) noexcept {
   return r;
 }
 inline CVobj none_record(VobjType type) noexcept { return record(type, CDataTag_None, nullptr); }
-inline CVobj text_record(VobjType type, char* text) noexcept { return record(type, CDataTag_Text, text); }
+inline CVobj text_record(VobjType type, char* text) noexcept {
+  return record(type, CDataTag_Text, text);
+}
 CVobj link_record(VobjType type, char* alt, char* url) noexcept;
 CVobj header_record(std::uint8_t level, char* content) noexcept;
 CVobj code_block_record(char* language, char* code) noexcept;

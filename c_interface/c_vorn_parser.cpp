@@ -16,6 +16,14 @@ namespace vorn::c_api {
 
 namespace {
 
+// The string of one ASCII character: two stores, no copy call.
+char* byte_string(char c) noexcept {
+  char* s = static_cast<char*>(checked_malloc(2));
+  s[0] = c;
+  s[1] = '\0';
+  return s;
+}
+
 // The string of one wide character (2 to 4 bytes) of a well-formed text,
 // whose bytes are read as the little-endian word `word` (the character's
 // bytes, then whatever follows). The word is cut after the character, so the
@@ -70,7 +78,8 @@ struct RecordBuilder {
   // count comes from the same scan of the same text, so this never fails;
   // were it to, stopping beats writing past the array.
   CVobj* take(std::size_t count) noexcept {
-    if (count > capacity - len) [[unlikely]] std::abort();
+    if (count > capacity - len) [[unlikely]]
+      std::abort();
     CVobj* at = records + len;
     len += count;
     return at;
@@ -84,12 +93,8 @@ struct RecordBuilder {
     CVobj* out = take(chars);
     const char* s = run.data();
     if (chars == run.size()) {
-      for (std::size_t i = 0; i < chars; ++i) {
-        char* c = static_cast<char*>(checked_malloc(2));
-        c[0] = s[i];
-        c[1] = '\0';
-        out[i] = record(VobjType::CHAR, CDataTag_Char, c);
-      }
+      for (std::size_t i = 0; i < chars; ++i)
+        out[i] = record(VobjType::CHAR, CDataTag_Char, byte_string(s[i]));
       return;
     }
     std::size_t i = 0;
@@ -102,9 +107,7 @@ struct RecordBuilder {
         std::memcpy(&word, s + p, 4);
         char* c;
         if ((word & 0x80) == 0) {
-          const auto pair = static_cast<std::uint16_t>(word & 0xFF);
-          c = static_cast<char*>(checked_malloc(sizeof pair));
-          std::memcpy(c, &pair, sizeof pair);
+          c = byte_string(s[p]);
           p += 1;
         } else {
           std::size_t n;
@@ -122,15 +125,8 @@ struct RecordBuilder {
   }
   // An escaped character: most are ASCII (\* or \_), made like the plain ones.
   void on_char(std::string_view ch, Range) noexcept {
-    char* c;
-    if (ch.size() == 1) {
-      c = static_cast<char*>(checked_malloc(2));
-      c[0] = ch[0];
-      c[1] = '\0';
-    } else {
-      c = copy_string(ch);
-    }
-    push(record(VobjType::CHAR, CDataTag_Char, c));
+    push(record(VobjType::CHAR, CDataTag_Char,
+                ch.size() == 1 ? byte_string(ch[0]) : copy_string(ch)));
   }
   void on_text(VobjType type, std::string_view text, Range) noexcept {
     push(text_record(type, copy_string(text)));
@@ -183,8 +179,9 @@ std::optional<std::string_view> checked_text(const char* text) noexcept {
     // memchr reads as if one byte at a time and stops at the first match, so
     // a bound past the end of the string never reads beyond its NUL.
     const void* nul = std::memchr(text + pos, '\0', block);
-    std::size_t end = nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - text)
-                                     : pos + block;
+    std::size_t end = nul != nullptr
+                          ? static_cast<std::size_t>(static_cast<const char*>(nul) - text)
+                          : pos + block;
     if (nul == nullptr) {
       // No NUL in the block, so text[end] is still part of the string. The
       // next block starts on the byte that starts the character that

@@ -27,8 +27,10 @@ TEST(ByteClasses, VectorClassificationMatchesBytewise) {
     // The inline reading and the one picked for this machine (AVX2 here, if
     // it has it), each with and without the lead-byte widths.
     const std::pair<detail::RawMaskReader, bool> readers[] = {
-        {&detail::raw_masks<true>, true}, {detail::pick_raw_masks(true), true},
-        {&detail::raw_masks<false>, false}, {detail::pick_raw_masks(false), false}};
+        {&detail::raw_masks<true>, true},
+        {detail::pick_raw_masks(true), true},
+        {&detail::raw_masks<false>, false},
+        {detail::pick_raw_masks(false), false}};
     for (const auto& [read, widths] : readers) {
       const detail::RawMasks vec = read(block);
       ASSERT_EQ(vec.high, ref.high) << round;
@@ -149,7 +151,8 @@ TEST(Scan, WellFormedReadingStaysInsideIllFormedText) {
     std::string_view text;
     bool ok = true;
     void view(std::string_view v) {
-      ok = ok && (v.empty() || (v.data() >= text.data() && v.data() + v.size() <= text.data() + text.size()));
+      ok = ok && (v.empty() ||
+                  (v.data() >= text.data() && v.data() + v.size() <= text.data() + text.size()));
     }
     void on_plain(std::string_view run, Range, std::size_t) { view(run); }
     void on_char(std::string_view ch, Range) { view(ch); }

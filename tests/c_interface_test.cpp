@@ -74,9 +74,14 @@ TEST(CInterface, OnlyBytesBeforeTheFirstNulCount) {
 // itself, a byte after it) must be judged as in one whole text, and every
 // character must still reach its record whole.
 TEST(CInterface, LongTextsAreJudgedWholeAcrossBlockEdges) {
-  const std::string_view pieces[] = {"\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80",
-                                     "\x80",     "\xE2\x82",     "\xF0\x9F\x98",
-                                     "\xF8",     "\xF0\x90\x80\x80\x80",
+  const std::string_view pieces[] = {"\xC3\xA9",
+                                     "\xE4\xB8\xAD",
+                                     "\xF0\x9F\x98\x80",
+                                     "\x80",
+                                     "\xE2\x82",
+                                     "\xF0\x9F\x98",
+                                     "\xF8",
+                                     "\xF0\x90\x80\x80\x80",
                                      std::string_view("\0\xFF", 2)};
   for (const std::size_t edge : {std::size_t{16384}, std::size_t{32768}}) {
     for (std::size_t at = edge - 5; at <= edge + 5; ++at) {

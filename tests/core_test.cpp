@@ -55,8 +55,8 @@ TEST(Scan, ObjectBoundHoldsAndIsTight) {
   EXPECT_EQ(vorn::count_objects("![\n![\n!["), vorn::max_objects("![\n![\n!["));
   EXPECT_EQ(vorn::max_objects(""), 0u);
 
-  static const char* const pieces[] = {"![", "?[", "___", "# ", "```", ":::", "!!!", "a",
-                                       "*", "\\", "\n", "\r\n", "\xC3\xA9", "\xFF"};
+  static const char* const pieces[] = {"![", "?[", "___", "# ", "```",  ":::",      "!!!",
+                                       "a",  "*",  "\\",  "\n", "\r\n", "\xC3\xA9", "\xFF"};
   std::mt19937 rng(3);
   std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
   for (int i = 0; i < 20000; ++i) {
@@ -134,7 +134,8 @@ TEST(SpanReader, BlockSearchAgreesWithByteReading) {
     return line.size();
   };
   static const char* const pieces[] = {"a", "b", "*", "**", "\\", "\\*", "~", ":", "]", "\xC3\xA9"};
-  const std::pair<char, std::size_t> closers[] = {{'*', 1}, {'*', 2}, {'*', 3}, {'~', 2}, {':', 1}, {']', 1}};
+  const std::pair<char, std::size_t> closers[] = {{'*', 1}, {'*', 2}, {'*', 3},
+                                                  {'~', 2}, {':', 1}, {']', 1}};
   std::mt19937 rng(11);
   std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
   for (int i = 0; i < 3000; ++i) {

@@ -139,7 +139,9 @@ inline RawMasks raw_masks(const char* s) noexcept {
 inline constexpr bool vector_masks = false;
 
 template <bool Widths = true>
-inline RawMasks raw_masks(const char* s) noexcept { return raw_masks_portable(s); }
+inline RawMasks raw_masks(const char* s) noexcept {
+  return raw_masks_portable(s);
+}
 #endif
 
 // A reader of the raw masks of 64 bytes, and the fastest one this machine
@@ -192,7 +194,8 @@ class ByteClasses {
         blocks_[0] = blocks_[1];
         blocks_[1] = classify(index + 1, spill_);
       } else {
-        blocks_[0] = classify(index, well_formed_ ? 0 : detail::announced_before(text_, index * 64));
+        blocks_[0] =
+            classify(index, well_formed_ ? 0 : detail::announced_before(text_, index * 64));
         blocks_[1] = classify(index + 1, spill_);
       }
       first_ = index;

@@ -56,21 +56,17 @@ __attribute__((target("avx2"))) RawMasks avx2_masks(const char* s) noexcept {
 
 }  // namespace
 
-RawMaskReader pick_raw_masks(bool widths) noexcept {
-  if (__builtin_cpu_supports("avx2")) return widths ? &avx2_masks<true> : &avx2_masks<false>;
-  return widths ? &raw_masks<true> : &raw_masks<false>;
-}
-
 }  // namespace vorn::detail
 
-#else
+#endif
 
 namespace vorn::detail {
 
 RawMaskReader pick_raw_masks(bool widths) noexcept {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) return widths ? &avx2_masks<true> : &avx2_masks<false>;
+#endif
   return widths ? &raw_masks<true> : &raw_masks<false>;
 }
 
 }  // namespace vorn::detail
-
-#endif

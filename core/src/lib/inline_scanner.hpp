@@ -91,7 +91,8 @@ std::size_t plain_run(const char* run, std::size_t at, std::size_t left, const B
   }
   if constexpr (PlainRunVisitor<Visitor>) {
     // The characters are the starts among the run's bytes.
-    const auto chars = static_cast<std::size_t>(bit_count(starts & ((std::uint64_t{1} << end) - 1)));
+    const auto chars =
+        static_cast<std::size_t>(bit_count(starts & ((std::uint64_t{1} << end) - 1)));
     if (end != 0) visitor.on_plain(std::string_view(run, end), Range{at, at + end}, chars);
     return end;
   }

@@ -36,8 +36,8 @@ inline const void* find_line_feed(const char* s, std::size_t n) noexcept {
   // a few blocks read inline cost less than the call.
   const __m128i lf = _mm_set1_epi8('\n');
   for (; i + 16 <= n && i < 64; i += 16) {
-    const auto hits = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), lf)));
+    const auto hits = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), lf)));
     if (hits != 0) return s + i + std::countr_zero(hits);
   }
 #endif

@@ -42,6 +42,18 @@ void scan_lines(std::string_view text, ByteClasses* classes, Visitor& visitor) {
   }
 }
 
+// The pass through the masks where the machine classifies bytes in vectors,
+// byte by byte elsewhere.
+template <class Visitor>
+void scan_text(std::string_view text, bool well_formed, Visitor& visitor) {
+  if constexpr (vector_masks) {
+    ByteClasses classes(text, well_formed);
+    scan_lines(text, &classes, visitor);
+  } else {
+    scan_lines(text, nullptr, visitor);
+  }
+}
+
 }  // namespace detail
 
 // A visitor has these members (none may throw through the pass unless its
@@ -74,12 +86,7 @@ concept ScanVisitor = requires(V& v, std::string_view s, VobjType t, std::uint8_
 
 template <ScanVisitor Visitor>
 void scan(std::string_view text, Visitor& visitor) {
-  if constexpr (detail::vector_masks) {
-    ByteClasses classes(text);
-    detail::scan_lines(text, &classes, visitor);
-  } else {
-    detail::scan_lines(text, nullptr, visitor);
-  }
+  detail::scan_text(text, false, visitor);
 }
 
 // The same pass over a text known to be well-formed UTF-8 (NUL bytes
@@ -89,12 +96,7 @@ void scan(std::string_view text, Visitor& visitor) {
 // not specified.
 template <ScanVisitor Visitor>
 void scan_valid(std::string_view text, Visitor& visitor) {
-  if constexpr (detail::vector_masks) {
-    ByteClasses classes(text, true);
-    detail::scan_lines(text, &classes, visitor);
-  } else {
-    detail::scan_lines(text, nullptr, visitor);
-  }
+  detail::scan_text(text, true, visitor);
 }
 
 // The same pass with every character read from its lead byte, no masks:

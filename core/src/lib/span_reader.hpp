@@ -29,6 +29,13 @@ inline std::size_t span_end(std::string_view line, std::size_t start, char delim
   const char* s = line.data();
   const std::size_t n = line.size();
   std::size_t k = start;
+  // Whether the run of `count` delimiters that closes the span starts at `at`.
+  auto closes_at = [&](std::size_t at) {
+    if (n - at < count) return false;
+    std::size_t i = 1;
+    while (i < count && s[at + i] == delim) ++i;
+    return i == count;
+  };
 #if defined(__SSE2__)
   if (n >= 16) {
     // Only a backslash or the delimiter matters: sixteen bytes at a time,
@@ -56,11 +63,7 @@ inline std::size_t span_end(std::string_view line, std::size_t start, char delim
           if (bit == 15) next = base + 17;
           continue;
         }
-        if (n - at >= count) {
-          std::size_t i = 1;
-          while (i < count && s[at + i] == delim) ++i;
-          if (i == count) return at;
-        }
+        if (closes_at(at)) return at;
         hits &= hits - 1;
       }
       k = next;
@@ -75,11 +78,7 @@ inline std::size_t span_end(std::string_view line, std::size_t start, char delim
       k += 2;
       continue;
     }
-    if (n - k >= count) {
-      std::size_t i = 1;
-      while (i < count && s[k + i] == delim) ++i;
-      if (i == count) return k;
-    }
+    if (closes_at(k)) return k;
     ++k;
   }
   return n;

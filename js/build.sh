@@ -14,7 +14,7 @@ cp "$root"/core/src/lib/*.hpp "$build/include/vorn/core/"
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 sources=(
-  "$root"/core/src/lib/byte_classes_avx2.cpp "$root"/core/src/lib/span_reader.cpp "$root"/core/src/lib/utf8.cpp "$root"/core/src/lib/utf8_simd.cpp
+  "$root"/core/src/lib/byte_classes_avx2.cpp "$root"/core/src/lib/byte_classes_avx512.cpp "$root"/core/src/lib/span_reader.cpp "$root"/core/src/lib/utf8.cpp "$root"/core/src/lib/utf8_simd.cpp
   "$root"/render/emoji_table.cpp "$root"/render/html.cpp "$root"/render/json.cpp
   "$root"/render/render.cpp "$root"/render/text.cpp "$root"/render/url.cpp
   src/vorn_wasm.cpp)

@@ -24,14 +24,14 @@ TEST(ByteClasses, VectorClassificationMatchesBytewise) {
   for (unsigned round = 0; round < 256; ++round) {
     for (unsigned i = 0; i < 64; ++i) block[i] = static_cast<char>((round + 37 * i) & 0xFF);
     const detail::RawMasks ref = detail::raw_masks_portable(block);
-    // The inline reading and the one picked for this machine (AVX2 here, if
-    // it has it), each with and without the lead-byte widths.
+    // The inline reading and those for AVX2 and AVX-512BW (where this
+    // machine has them), each with and without the lead-byte widths.
     const std::pair<detail::RawMaskReader, bool> readers[] = {
-        {&detail::raw_masks<true>, true},
-        {detail::pick_raw_masks(true), true},
-        {&detail::raw_masks<false>, false},
-        {detail::pick_raw_masks(false), false}};
+        {&detail::raw_masks<true>, true},       {&detail::raw_masks<false>, false},
+        {detail::avx2_raw_masks(true), true},   {detail::avx2_raw_masks(false), false},
+        {detail::avx512_raw_masks(true), true}, {detail::avx512_raw_masks(false), false}};
     for (const auto& [read, widths] : readers) {
+      if (read == nullptr) continue;
       const detail::RawMasks vec = read(block);
       ASSERT_EQ(vec.high, ref.high) << round;
       ASSERT_EQ(vec.ge_c0, ref.ge_c0) << round;

@@ -144,9 +144,12 @@ inline RawMasks raw_masks(const char* s) noexcept {
 }
 #endif
 
-// A reader of the raw masks of 64 bytes, and the fastest one this machine
-// runs (AVX2 where it has it), with or without the lead-byte widths.
+// A reader of the raw masks of 64 bytes, with or without the lead-byte
+// widths: with AVX2 or AVX-512BW, or null where this machine lacks them; and
+// the fastest one this machine runs.
 using RawMaskReader = RawMasks (*)(const char*) noexcept;
+RawMaskReader avx2_raw_masks(bool widths) noexcept;
+RawMaskReader avx512_raw_masks(bool widths) noexcept;
 RawMaskReader pick_raw_masks(bool widths) noexcept;
 
 // Continuation bytes announced by the leads among `raw`, and those that
@@ -213,11 +216,18 @@ class ByteClasses {
 
  private:
   static constexpr std::size_t none = ~std::size_t{0};
+  static constexpr std::size_t prefetch_ahead = 1024;  // bytes: 16 blocks
 
   // Block `index`, with the continuations that the block before announces
   // into it; leaves in `spill_` those that it announces into the next.
   ByteMasks classify(std::size_t index, std::uint64_t carry) noexcept {
     const std::size_t from = index * 64;
+    // The scan reads the text front to back, but spends long enough on each
+    // block that the hardware's own prefetching falls behind (measured: the
+    // loads of the blocks stalled for a third of the scan's time in prose).
+    if (from + prefetch_ahead < text_.size()) {
+      __builtin_prefetch(text_.data() + from + prefetch_ahead);
+    }
     const detail::RawMasks raw = raw_at(from);
     if (well_formed_) return {~(raw.high & ~raw.ge_c0), raw.ge_c0, raw.markers, raw.line_feeds, 0};
     const detail::Announced ann = detail::announced(raw);

@@ -1,6 +1,7 @@
 // The byte classification 32 bytes at a time, for machines with AVX2 (chosen
 // at run time): half the vector operations of the SSE2 reading, which the
-// scan spends about a fifth of its time on in prose.
+// scan spends about a fifth of its time on in prose. Also the choice of the
+// fastest reader this machine runs.
 
 #include "byte_classes.hpp"
 
@@ -56,6 +57,17 @@ __attribute__((target("avx2"))) RawMasks avx2_masks(const char* s) noexcept {
 
 }  // namespace
 
+RawMaskReader avx2_raw_masks(bool widths) noexcept {
+  if (!__builtin_cpu_supports("avx2")) return nullptr;
+  return widths ? &avx2_masks<true> : &avx2_masks<false>;
+}
+
+}  // namespace vorn::detail
+
+#else
+
+namespace vorn::detail {
+RawMaskReader avx2_raw_masks(bool) noexcept { return nullptr; }
 }  // namespace vorn::detail
 
 #endif
@@ -63,9 +75,8 @@ __attribute__((target("avx2"))) RawMasks avx2_masks(const char* s) noexcept {
 namespace vorn::detail {
 
 RawMaskReader pick_raw_masks(bool widths) noexcept {
-#if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx2")) return widths ? &avx2_masks<true> : &avx2_masks<false>;
-#endif
+  if (const RawMaskReader read = avx512_raw_masks(widths)) return read;
+  if (const RawMaskReader read = avx2_raw_masks(widths)) return read;
   return widths ? &raw_masks<true> : &raw_masks<false>;
 }
 

@@ -88,8 +88,15 @@ struct RecordBuilder {
 
   // Most objects of most documents are plain characters: they come here a
   // run at a time, and each becomes its own small string without a general
-  // copy.
+  // copy. Runs with escapes in them drop each escaping backslash.
   void on_plain(std::string_view run, Range, std::size_t chars) noexcept {
+    add_chars<false>(run, chars);
+  }
+  void on_escaped_run(std::string_view run, Range, std::size_t chars) noexcept {
+    add_chars<true>(run, chars);
+  }
+  template <bool Escapes>
+  void add_chars(std::string_view run, std::size_t chars) noexcept {
     CVobj* out = take(chars);
     const char* s = run.data();
     if (chars == run.size()) {
@@ -102,7 +109,8 @@ struct RecordBuilder {
     if constexpr (std::endian::native == std::endian::little) {
       // Four bytes at a time while they lie inside the run. ASCII, most
       // characters even in mixed text, stays on a predicted branch.
-      for (; i < chars && run.size() - p >= 4; ++i) {
+      for (; i < chars && run.size() - p >= (Escapes ? 5u : 4u); ++i) {
+        if constexpr (Escapes) p += s[p] == '\\';
         std::uint32_t word;
         std::memcpy(&word, s + p, 4);
         char* c;
@@ -118,6 +126,7 @@ struct RecordBuilder {
       }
     }
     for (; i < chars; ++i) {
+      if constexpr (Escapes) p += s[p] == '\\';
       const std::size_t n = utf8_char_length(static_cast<unsigned char>(s[p]));
       out[i] = record(VobjType::CHAR, CDataTag_Char, copy_string(run.substr(p, n)));
       p += n;

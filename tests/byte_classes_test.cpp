@@ -37,6 +37,7 @@ TEST(ByteClasses, VectorClassificationMatchesBytewise) {
       ASSERT_EQ(vec.ge_c0, ref.ge_c0) << round;
       ASSERT_EQ(vec.markers, ref.markers) << round;
       ASSERT_EQ(vec.line_feeds, ref.line_feeds) << round;
+      ASSERT_EQ(vec.backslashes, ref.backslashes) << round;
       if (widths) {
         ASSERT_EQ(vec.ge_e0, ref.ge_e0) << round;
         ASSERT_EQ(vec.ge_f0, ref.ge_f0) << round;
@@ -92,6 +93,14 @@ ByteMasks window_by_definition(std::string_view text, std::size_t pos) {
   return m;
 }
 
+std::uint64_t backslashes_by_definition(std::string_view text, std::size_t pos) {
+  std::uint64_t m = 0;
+  for (std::size_t i = 0; i < 64 && pos + i < text.size(); ++i) {
+    if (text[pos + i] == '\\') m |= std::uint64_t{1} << i;
+  }
+  return m;
+}
+
 TEST(ByteClasses, WindowsMatchTheirDefinition) {
   std::mt19937 rng(7);
   for (int round = 0; round < 300; ++round) {
@@ -111,6 +120,8 @@ TEST(ByteClasses, WindowsMatchTheirDefinition) {
       ASSERT_EQ(got.wide, want.wide) << test::quote(doc) << " at " << pos;
       ASSERT_EQ(got.markers, want.markers) << test::quote(doc) << " at " << pos;
       ASSERT_EQ(got.line_feeds, want.line_feeds) << test::quote(doc) << " at " << pos;
+      ASSERT_EQ(classes.backslashes_at(pos), backslashes_by_definition(doc, pos))
+          << test::quote(doc) << " at " << pos;
       ASSERT_EQ(got.ill_formed, want.ill_formed) << test::quote(doc) << " at " << pos;
     }
   }

@@ -125,45 +125,72 @@ TEST(Ranges, PromisesHoldOnRandomDocuments) {
   }
 }
 
-// A visitor with on_plain gets the same characters as one without, in bulk:
-// split into characters again, its runs give exactly the objects and ranges
-// of the per-character scan, on random documents, ill-formed bytes included.
-TEST(Ranges, PlainRunsAreTheSameCharactersInBulk) {
-  struct Runs : RangeList {
-    void on_plain(std::string_view run, vorn::Range r, std::size_t chars) {
-      ASSERT_EQ(run.size(), r.size());
-      std::size_t seen = 0;
-      for (std::size_t i = 0; i < run.size(); ++seen) {
-        std::size_t len = vorn::utf8_char_length(static_cast<unsigned char>(run[i]));
-        if (len > run.size() - i) len = run.size() - i;
-        add("CHAR", vorn::Range{r.begin + i, r.begin + i + len});
-        i += len;
+// Splits a run back into characters, each with its own range.
+struct Runs : RangeList {
+  void on_plain(std::string_view run, vorn::Range r, std::size_t chars) { split(run, r, chars, false); }
+  void split(std::string_view run, vorn::Range r, std::size_t chars, bool escapes) {
+    ASSERT_EQ(run.size(), r.size());
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < run.size(); ++seen) {
+      const std::size_t from = i;
+      if (escapes && run[i] == '\\') {
+        ++i;  // an escaped character's range takes its backslash in
+        ASSERT_LT(i, run.size()) << "a run ends in an escaping backslash";
       }
-      ASSERT_EQ(seen, chars);
+      std::size_t len = vorn::utf8_char_length(static_cast<unsigned char>(run[i]));
+      if (len > run.size() - i) len = run.size() - i;
+      add("CHAR", vorn::Range{r.begin + from, r.begin + i + len});
+      i += len;
     }
-  };
+    ASSERT_EQ(seen, chars);
+  }
+};
+
+// The same, for a visitor that also takes escapes in its runs.
+struct EscapedRuns : Runs {
+  void on_escaped_run(std::string_view run, vorn::Range r, std::size_t chars) {
+    split(run, r, chars, true);
+  }
+};
+
+// A visitor that takes runs gets the same characters as one without, in
+// bulk: split into characters again, its runs give exactly the objects and
+// ranges of the per-character scan, on random documents, ill-formed bytes
+// included; and so do runs with escapes in them (rows of backslashes, a
+// backslash that ends a line or a 64-byte window, escaped wide characters).
+template <class Visitor>
+void check_runs(std::uint32_t seed) {
   static const char* const pieces[] = {"plain words ", "a", "*b*", "\\*", "\n", "\r\n", "# ",
                                        "\xC3\xA9", "\xF0\x9F\x98\x80", "\xE2\x82", "\xFF", ":x:",
-                                       "[l](u)", "```\n", "_", "~"};
-  std::mt19937 rng(7);
+                                       "[l](u)", "```\n", "_", "~", "\\", "\\\\", "\\\xE4\xB8\xAD",
+                                       "\\\n"};
+  std::mt19937 rng(seed);
   std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
   for (int i = 0; i < 5000; ++i) {
+    // Lines long enough to cross 64-byte windows, so that every piece lands
+    // on a window's edge now and then.
     std::string text;
-    for (int k = static_cast<int>(rng() % 80); k > 0; --k) text += pieces[pick(rng)];
-    Runs runs;
+    for (int line = static_cast<int>(rng() % 4); line >= 0; --line) {
+      for (int k = static_cast<int>(rng() % 60); k > 0; --k) text += pieces[pick(rng)];
+      text += '\n';
+    }
+    Visitor runs;
     vorn::scan(text, runs);
     ASSERT_EQ(runs.out, ranges(text)) << testing::PrintToString(text);
     if (vorn::utf8_first_invalid(text) == std::string_view::npos) {
-      Runs valid;
+      Visitor valid;
       vorn::scan_valid(text, valid);
       ASSERT_EQ(valid.out, ranges(text)) << testing::PrintToString(text);
     }
     // Without the masks (as on machines without SSE2), runs are read byte by byte.
-    Runs bytewise;
+    Visitor bytewise;
     vorn::scan_bytewise(text, bytewise);
     ASSERT_EQ(bytewise.out, ranges(text)) << testing::PrintToString(text);
   }
 }
+
+TEST(Ranges, PlainRunsAreTheSameCharactersInBulk) { check_runs<Runs>(7); }
+TEST(Ranges, RunsWithEscapesAreTheSameCharactersInBulk) { check_runs<EscapedRuns>(11); }
 
 TEST(Validation, FirstIllFormedSequenceOrNul) {
   const std::pair<std::string, std::size_t> cases[] = {

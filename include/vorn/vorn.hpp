@@ -67,8 +67,18 @@
 //       instead of one on_char each: `run` is exactly those characters'
 //       bytes, `Range` exactly covers them (a long stretch of text may come as
 //       several runs), and `chars` says how many characters they are.
-//       Escaped characters still come through on_char. A renderer or
-//       highlighter that copies text, or a counter of columns, gains much.
+//       Escaped characters come through on_char (but see on_escaped_run).
+//       A renderer or highlighter that copies text, or a counter of columns,
+//       gains much.
+//   void on_escaped_run(std::string_view run, Range, std::size_t chars);
+//       With on_plain, optionally: runs that hold escaped characters too
+//       come through here in bulk, instead of stopping at each escape. Every
+//       backslash in `run` escapes the character right after it and is no
+//       character itself (the run a\*b holds the characters a, *, b);
+//       `chars` counts the characters. A backslash that ends a line still
+//       comes through on_plain or on_char. For a visitor that keeps the
+//       characters and not their ranges, text with many escapes gets much
+//       cheaper.
 //
 // Derive from `IgnoreObjects` to get empty members for the objects you do not
 // care about (the members are plain, not virtual: yours hide its own). It has

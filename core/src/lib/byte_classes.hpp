@@ -52,6 +52,7 @@ struct RawMasks {
   std::uint64_t ge_f8 = 0;  // never leads: read as one byte
   std::uint64_t markers = 0;
   std::uint64_t line_feeds = 0;
+  std::uint64_t backslashes = 0;
 };
 
 // ASCII bytes that may start something other than a plain character.
@@ -81,6 +82,7 @@ inline RawMasks raw_masks_portable(const char* s) noexcept {
     if (c >= 0xF8) m.ge_f8 |= bit;
     if (is_inline_marker(c)) m.markers |= bit;
     if (c == '\n') m.line_feeds |= bit;
+    if (c == '\\') m.backslashes |= bit;
   }
   return m;
 }
@@ -99,6 +101,7 @@ inline RawMasks raw_masks(const char* s) noexcept {
   const __m128i colon = _mm_set1_epi8(0x3A);
   const __m128i tilde = _mm_set1_epi8(0x7E);
   const __m128i lf = _mm_set1_epi8(0x0A);
+  const __m128i backslash = _mm_set1_epi8(0x5C);
   const __m128i zero = _mm_setzero_si128();
   auto bits = [](__m128i v, unsigned shift) {
     return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v))) << shift;
@@ -131,6 +134,7 @@ inline RawMasks raw_masks(const char* s) noexcept {
     }
     m.markers |= bits(marks, shift);
     m.line_feeds |= bits(_mm_cmpeq_epi8(v, lf), shift);
+    m.backslashes |= bits(_mm_cmpeq_epi8(v, backslash), shift);
   }
   return m;
 }
@@ -204,14 +208,22 @@ class ByteClasses {
       first_ = index;
     }
     const unsigned off = pos % 64;
-    if (off == 0) return blocks_[0];
-    const ByteMasks& a = blocks_[0];
-    const ByteMasks& b = blocks_[1];
+    if (off == 0) return blocks_[0].masks;
+    const ByteMasks& a = blocks_[0].masks;
+    const ByteMasks& b = blocks_[1].masks;
     const unsigned rest = 64 - off;
     return {(a.starts >> off) | (b.starts << rest), (a.wide >> off) | (b.wide << rest),
             (a.markers >> off) | (b.markers << rest),
             (a.line_feeds >> off) | (b.line_feeds << rest),
             (a.ill_formed >> off) | (b.ill_formed << rest)};
+  }
+
+  // The backslashes among the same 64 bytes, right after at(pos): apart,
+  // because only a pass that takes escapes in its runs needs them.
+  std::uint64_t backslashes_at(std::size_t pos) const noexcept {
+    const unsigned off = pos % 64;
+    if (off == 0) return blocks_[0].backslashes;
+    return (blocks_[0].backslashes >> off) | (blocks_[1].backslashes << (64 - off));
   }
 
  private:
@@ -220,7 +232,12 @@ class ByteClasses {
 
   // Block `index`, with the continuations that the block before announces
   // into it; leaves in `spill_` those that it announces into the next.
-  ByteMasks classify(std::size_t index, std::uint64_t carry) noexcept {
+  struct Block {
+    ByteMasks masks;
+    std::uint64_t backslashes;
+  };
+
+  Block classify(std::size_t index, std::uint64_t carry) noexcept {
     const std::size_t from = index * 64;
     // The scan reads the text front to back, but spends long enough on each
     // block that the hardware's own prefetching falls behind (measured: the
@@ -229,11 +246,15 @@ class ByteClasses {
       __builtin_prefetch(text_.data() + from + prefetch_ahead);
     }
     const detail::RawMasks raw = raw_at(from);
-    if (well_formed_) return {~(raw.high & ~raw.ge_c0), raw.ge_c0, raw.markers, raw.line_feeds, 0};
+    if (well_formed_) {
+      return {{~(raw.high & ~raw.ge_c0), raw.ge_c0, raw.markers, raw.line_feeds, 0},
+              raw.backslashes};
+    }
     const detail::Announced ann = detail::announced(raw);
     spill_ = ann.spill;
     const std::uint64_t cont = raw.high & ~raw.ge_c0;
-    return {~cont, raw.ge_c0, raw.markers, raw.line_feeds, ((ann.here | carry) ^ cont)};
+    return {{~cont, raw.ge_c0, raw.markers, raw.line_feeds, ((ann.here | carry) ^ cont)},
+            raw.backslashes};
   }
 
   // The raw masks of the 64 bytes from `from`, those past the end read as NUL.
@@ -250,7 +271,7 @@ class ByteClasses {
   detail::RawMaskReader read_;
   std::size_t first_ = none;  // index of blocks_[0]
   std::uint64_t spill_ = 0;   // announced by blocks_[1] into the block after it
-  ByteMasks blocks_[2];
+  Block blocks_[2];
 };
 
 }  // namespace vorn

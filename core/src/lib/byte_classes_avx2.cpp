@@ -21,6 +21,7 @@ __attribute__((target("avx2"))) RawMasks avx2_masks(const char* s) noexcept {
   const __m256i colon = _mm256_set1_epi8(0x3A);
   const __m256i tilde = _mm256_set1_epi8(0x7E);
   const __m256i lf = _mm256_set1_epi8(0x0A);
+  const __m256i backslash = _mm256_set1_epi8(0x5C);
   const __m256i zero = _mm256_setzero_si256();
   auto bits = [](__m256i v, unsigned shift) __attribute__((target("avx2"))) {
     return static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(v))) << shift;
@@ -51,6 +52,7 @@ __attribute__((target("avx2"))) RawMasks avx2_masks(const char* s) noexcept {
     }
     m.markers |= bits(marks, shift);
     m.line_feeds |= bits(_mm256_cmpeq_epi8(v, lf), shift);
+    m.backslashes |= bits(_mm256_cmpeq_epi8(v, backslash), shift);
   }
   return m;
 }

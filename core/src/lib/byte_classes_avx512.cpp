@@ -37,6 +37,7 @@ __attribute__((target("avx512bw"))) RawMasks avx512_masks(const char* s) noexcep
   const std::uint64_t stars = equal(_mm512_or_si512(v, _mm512_set1_epi8(0x10)), 0x3A);
   m.markers = brackets | stars | equal(v, '~');
   m.line_feeds = equal(v, '\n');
+  m.backslashes = equal(v, '\\');
   return m;
 }
 

@@ -61,35 +61,79 @@ concept PlainRunVisitor = requires(V& v, std::string_view s, Range r, std::size_
   v.on_plain(s, r, chars);
 };
 
+// A visitor that also takes escaped characters in its runs: `run` holds
+// plain characters and escapes, and every backslash in it escapes the
+// character after it (the backslash is no character of its own). Text with
+// many escapes among plain characters then comes in runs, not one call and
+// one marker dispatch per escape.
+template <class V>
+concept EscapedRunVisitor = PlainRunVisitor<V> && requires(V& v, std::string_view s, Range r,
+                                                           std::size_t chars) {
+  v.on_escaped_run(s, r, chars);
+};
+
 // Hands `visitor` the plain characters at the front of `run` (`left` bytes
 // to the end of the line, `at` its offset in the document), as the masks `w`
-// of the 64 bytes from `run` show
-// them: up to the first marker, the end of the line, or the last character
-// that starts in the window (it may end past it). Returns the bytes taken.
+// of the 64 bytes from `run` show them (and `backslashes`, the window's
+// backslashes, for a visitor that takes escapes in its runs): up to the first
+// marker, the end of the line, or the last character that starts in the
+// window (it may end past it). Returns the bytes taken.
 // Sets `vouched` to false, and takes nothing, when the masks cannot vouch
 // that they split the characters as their lead bytes do.
 template <class Visitor>
 std::size_t plain_run(const char* run, std::size_t at, std::size_t left, const ByteMasks& w,
-                      bool& vouched, Visitor& visitor) {
+                      std::uint64_t backslashes, bool& vouched, Visitor& visitor) {
   const std::size_t lim = left < 64 ? left : 64;
   const std::uint64_t in_line = lim == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << lim) - 1;
   const std::uint64_t starts = w.starts & in_line;
-  const std::uint64_t markers = w.markers & in_line;
+  std::uint64_t stops = w.markers & in_line;
+  // Backslashes that escape the character after them, and those characters.
+  std::uint64_t escapes = 0;
+  std::uint64_t escaped = 0;
+  if constexpr (EscapedRunVisitor<Visitor>) {
+    // In a row of backslashes the first escapes the second, the third the
+    // fourth, and so on: the escaping ones sit at the row's even offsets,
+    // so at even bits in a row that starts at an even bit and at odd bits
+    // in one that starts at an odd bit. Adding the first bits of the rows
+    // that start at even bits clears those rows (the carry runs through
+    // them) and leaves the others: the sum tells the two kinds apart.
+    constexpr std::uint64_t even = 0x5555555555555555ull;
+    backslashes &= in_line;
+    const std::uint64_t row_starts = backslashes & ~(backslashes << 1);
+    escapes = backslashes & ((backslashes + (row_starts & even)) ^ even);
+    escaped = escapes << 1;
+    stops &= ~(escapes | escaped);  // escaped markers are plain
+  }
   std::size_t end = 0;
-  if (markers != 0) {
-    end = static_cast<std::size_t>(std::countr_zero(markers));
+  if (stops != 0) {
+    end = static_cast<std::size_t>(std::countr_zero(stops));
   } else if (lim < 64) {
     end = lim;
   } else if (starts != 0) {
     end = static_cast<std::size_t>(63 - std::countl_zero(starts));
   }
+  // Never between a backslash and the character it escapes: a backslash
+  // that ends the line, or the window, is left to the byte-by-byte reading.
+  end -= static_cast<std::size_t>((escaped >> end) & 1);
   // Bits 0 to `end`: a character that reaches past `end` shows at `end`.
   const std::uint64_t checked = (std::uint64_t{2} << end) - 1;
   if ((starts & 1) == 0 || (w.ill_formed & checked) != 0) {
     vouched = false;
     return 0;
   }
-  if constexpr (PlainRunVisitor<Visitor>) {
+  if constexpr (EscapedRunVisitor<Visitor>) {
+    // The characters are the starts among the run's bytes, less the escapes.
+    // A run without escapes (all of them, in most prose) goes to on_plain,
+    // whose loop need not look for backslashes.
+    const std::uint64_t below_end = (std::uint64_t{1} << end) - 1;
+    const auto chars = static_cast<std::size_t>(bit_count(starts & ~escapes & below_end));
+    if ((escapes & below_end) != 0) {
+      visitor.on_escaped_run(std::string_view(run, end), Range{at, at + end}, chars);
+    } else if (end != 0) {
+      visitor.on_plain(std::string_view(run, end), Range{at, at + end}, chars);
+    }
+    return end;
+  } else if constexpr (PlainRunVisitor<Visitor>) {
     // The characters are the starts among the run's bytes.
     const auto chars =
         static_cast<std::size_t>(bit_count(starts & ((std::uint64_t{1} << end) - 1)));
@@ -155,12 +199,23 @@ void scan_inline(std::string_view line, std::size_t offset, ByteClasses* classes
     p += len;
   };
 
+  // Where the masks may start a run: any character but a marker (one right
+  // here needs no masks, and markup-dense text has many), and a backslash
+  // for a visitor that takes escapes in its runs.
+  auto run_may_start = [](unsigned char c) {
+    if constexpr (EscapedRunVisitor<Visitor>) {
+      if (c == '\\') return true;
+    }
+    return !detail::is_inline_marker(c);
+  };
+
   while (p < n) {
-    // A marker right here needs no masks (markup-dense text has many).
-    if (classes != nullptr && p >= slow_until &&
-        !detail::is_inline_marker(static_cast<unsigned char>(s[p]))) {
+    if (classes != nullptr && p >= slow_until && run_may_start(static_cast<unsigned char>(s[p]))) {
       bool vouched = true;
-      p += plain_run(s + p, offset + p, n - p, classes->at(offset + p), vouched, visitor);
+      const ByteMasks w = classes->at(offset + p);
+      std::uint64_t backslashes = 0;
+      if constexpr (EscapedRunVisitor<Visitor>) backslashes = classes->backslashes_at(offset + p);
+      p += plain_run(s + p, offset + p, n - p, w, backslashes, vouched, visitor);
       if (!vouched) {
         slow_until = p + 64;
       } else if (p >= n) {

@@ -126,6 +126,7 @@ struct ObjectCounter {
 // of characters: no call per character.
 struct RunCounter : ObjectCounter {
   void on_plain(std::string_view, Range, std::size_t chars) noexcept { count += chars; }
+  void on_escaped_run(std::string_view, Range, std::size_t chars) noexcept { count += chars; }
 };
 
 inline std::size_t count_objects(std::string_view text) noexcept {

@@ -127,7 +127,9 @@ TEST(Ranges, PromisesHoldOnRandomDocuments) {
 
 // Splits a run back into characters, each with its own range.
 struct Runs : RangeList {
-  void on_plain(std::string_view run, vorn::Range r, std::size_t chars) { split(run, r, chars, false); }
+  void on_plain(std::string_view run, vorn::Range r, std::size_t chars) {
+    split(run, r, chars, false);
+  }
   void split(std::string_view run, vorn::Range r, std::size_t chars, bool escapes) {
     ASSERT_EQ(run.size(), r.size());
     std::size_t seen = 0;

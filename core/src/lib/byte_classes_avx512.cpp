@@ -31,9 +31,8 @@ __attribute__((target("avx512bw"))) RawMasks avx512_masks(const char* s) noexcep
   }
   // The same arithmetic as the SSE2 reading (see raw_masks): [ \ _ ` are
   // 0x5B plus 0, 1, 4 and 5; * and : differ only in bit 4.
-  const auto brackets = static_cast<std::uint64_t>(
-      _mm512_testn_epi8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8(0x5B)),
-                             _mm512_set1_epi8(static_cast<char>(0xFA))));
+  const auto brackets = static_cast<std::uint64_t>(_mm512_testn_epi8_mask(
+      _mm512_sub_epi8(v, _mm512_set1_epi8(0x5B)), _mm512_set1_epi8(static_cast<char>(0xFA))));
   const std::uint64_t stars = equal(_mm512_or_si512(v, _mm512_set1_epi8(0x10)), 0x3A);
   m.markers = brackets | stars | equal(v, '~');
   m.line_feeds = equal(v, '\n');

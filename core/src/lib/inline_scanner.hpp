@@ -67,8 +67,8 @@ concept PlainRunVisitor = requires(V& v, std::string_view s, Range r, std::size_
 // many escapes among plain characters then comes in runs, not one call and
 // one marker dispatch per escape.
 template <class V>
-concept EscapedRunVisitor = PlainRunVisitor<V> && requires(V& v, std::string_view s, Range r,
-                                                           std::size_t chars) {
+concept EscapedRunVisitor = PlainRunVisitor<V> &&
+    requires(V& v, std::string_view s, Range r, std::size_t chars) {
   v.on_escaped_run(s, r, chars);
 };
 

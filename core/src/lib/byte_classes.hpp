@@ -36,8 +36,9 @@ struct ByteMasks {
   std::uint64_t markers = 0;     // \ * ~ _ ` : [
   std::uint64_t line_feeds = 0;  // \n
   // A continuation byte that no lead byte announced, or a byte that a lead
-  // byte announced as its continuation and that is not one. Where none is set, characters run from one start to the
-  // next, exactly as reading lead bytes one by one would give them.
+  // byte announced as its continuation and that is not one. Where none is
+  // set, characters run from one start to the next, exactly as reading lead
+  // bytes one by one would give them.
   std::uint64_t ill_formed = 0;
 };
 
@@ -90,8 +91,8 @@ inline RawMasks raw_masks_portable(const char* s) noexcept {
 #if defined(__SSE2__)
 inline constexpr bool vector_masks = true;
 
-// With `Widths` false, only `high`, `ge_c0`, `markers` and `line_feeds`: all
-// that text known to be well-formed needs.
+// With `Widths` false, all but the three widths (`ge_e0`, `ge_f0`, `ge_f8`):
+// text known to be well-formed needs no more.
 template <bool Widths = true>
 inline RawMasks raw_masks(const char* s) noexcept {
   RawMasks m;
@@ -230,13 +231,14 @@ class ByteClasses {
   static constexpr std::size_t none = ~std::size_t{0};
   static constexpr std::size_t prefetch_ahead = 1024;  // bytes: 16 blocks
 
-  // Block `index`, with the continuations that the block before announces
-  // into it; leaves in `spill_` those that it announces into the next.
+  // A block's masks, and its backslashes beside them (see backslashes_at).
   struct Block {
     ByteMasks masks;
     std::uint64_t backslashes;
   };
 
+  // Block `index`, with the continuations that the block before announces
+  // into it; leaves in `spill_` those that it announces into the next.
   Block classify(std::size_t index, std::uint64_t carry) noexcept {
     const std::size_t from = index * 64;
     // The scan reads the text front to back, but spends long enough on each

@@ -1,12 +1,13 @@
 // vorn-render: renders documents as HTML, JSON Lines or plain text.
 //
 //   vorn-render [-t html|json|text] [--standalone] [--title TEXT] [--css URL]
-//               [--sourcepos] [--unsafe] [-o FILE] [FILE...]
+//               [--lang TAG] [--sourcepos] [--unsafe] [-o FILE] [FILE...]
 //
 // Each file (standard input for "-" or none) is rendered in turn, on its
 // own, to standard output or FILE. A file that cannot be read or is not
 // well-formed UTF-8 is reported and skipped; the others are still rendered,
-// and the status is 1.
+// and the status is 1. FILE is replaced only by a run that succeeded
+// whole, and never when it is one of the inputs.
 
 #include <fcntl.h>
 #include <getopt.h>
@@ -22,6 +23,7 @@
 #include <vector>
 #include <vorn/render.hpp>
 
+#include "output_file.hpp"
 #include "read_input.hpp"
 #include "write_all.hpp"
 
@@ -29,7 +31,7 @@ namespace {
 
 constexpr const char* usage_line =
     "usage: vorn-render [-t html|json|text] [--standalone] [--title TEXT] [--css URL]\n"
-    "                   [--sourcepos] [--unsafe] [-o FILE] [FILE...]\n";
+    "                   [--lang TAG] [--sourcepos] [--unsafe] [-o FILE] [FILE...]\n";
 
 constexpr const char* help_text =
     "Renders documents as HTML (the default), JSON Lines or plain text.\n"
@@ -38,6 +40,7 @@ constexpr const char* help_text =
     "  -s, --standalone  html: a whole page, with title and stylesheet\n"
     "      --title TEXT  the page's title (default: the first header's text)\n"
     "      --css URL     link this stylesheet instead of the built-in one\n"
+    "      --lang TAG    the page's language, a tag such as en or pt-BR (default: en)\n"
     "      --sourcepos   html: data-sourcepos on blocks; json: begin and end offsets\n"
     "      --unsafe      keep links and images of every URL scheme (trusted input only)\n"
     "  -o, --output FILE write to FILE instead of standard output\n"
@@ -64,6 +67,23 @@ struct FdSink {
 
 enum class Outcome { ok, file_failed, output_failed };
 
+// Where byte `at` of `text` (well-formed before it) lies, as an editor
+// shows it: "LINE:COLUMN", both from 1, the column in characters.
+std::string line_and_column(std::string_view text, std::size_t at) {
+  std::size_t line = 1;
+  std::size_t column = 1;
+  for (std::size_t i = 0; i < at; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\n') {
+      ++line;
+      column = 1;
+    } else if ((c & 0xC0) != 0x80) {
+      ++column;
+    }
+  }
+  return std::to_string(line) + ":" + std::to_string(column);
+}
+
 // Renders one file (or standard input for "-").
 Outcome render_file(const char* name, const vorn::RenderOptions& options, FdSink& sink) {
   const bool is_stdin = std::strcmp(name, "-") == 0;
@@ -86,12 +106,15 @@ Outcome render_file(const char* name, const vorn::RenderOptions& options, FdSink
   const std::string_view text(input.data == nullptr ? "" : input.data, input.size);
   const vorn::RenderResult result =
       vorn::render(text, options, vorn::RenderSink{&sink, &FdSink::write});
-  const bool nul = result.status == vorn::RenderStatus::invalid_input && text[result.invalid_at] == '\0';
+  if (result.status == vorn::RenderStatus::invalid_input) {
+    const bool nul = text[result.invalid_at] == '\0';
+    complain(shown + ":" + line_and_column(text, result.invalid_at) + ": " +
+             (nul ? "holds a NUL byte" : "is not valid UTF-8") + " at byte offset " +
+             std::to_string(result.invalid_at));
+  }
   std::free(input.data);
   switch (result.status) {
     case vorn::RenderStatus::invalid_input:
-      complain(shown + ": " + (nul ? "holds a NUL byte" : "is not valid UTF-8") +
-               " at byte offset " + std::to_string(result.invalid_at));
       return Outcome::file_failed;
     case vorn::RenderStatus::write_failed:
       return Outcome::output_failed;
@@ -107,12 +130,13 @@ int usage_error(const std::string& message) {
 }
 
 int run(int argc, char** argv) {
-  enum { opt_title = 256, opt_css, opt_sourcepos, opt_unsafe, opt_version };
+  enum { opt_title = 256, opt_css, opt_lang, opt_sourcepos, opt_unsafe, opt_version };
   static const option long_options[] = {
       {"to", required_argument, nullptr, 't'},
       {"standalone", no_argument, nullptr, 's'},
       {"title", required_argument, nullptr, opt_title},
       {"css", required_argument, nullptr, opt_css},
+      {"lang", required_argument, nullptr, opt_lang},
       {"sourcepos", no_argument, nullptr, opt_sourcepos},
       {"unsafe", no_argument, nullptr, opt_unsafe},
       {"output", required_argument, nullptr, 'o'},
@@ -137,6 +161,12 @@ int run(int argc, char** argv) {
       case 's': options.standalone = true; break;
       case opt_title: options.title = optarg; break;
       case opt_css: options.css = optarg; break;
+      case opt_lang:
+        if (!vorn::valid_language_tag(optarg)) {
+          return usage_error("'" + std::string(optarg) + "' is not a language tag (en, pt-BR, ...)");
+        }
+        options.lang = optarg;
+        break;
       case opt_sourcepos: options.sourcepos = true; break;
       case opt_unsafe: options.unsafe = true; break;
       case 'o': output = optarg; break;
@@ -151,14 +181,21 @@ int run(int argc, char** argv) {
 
   FdSink sink{STDOUT_FILENO};
   const std::string output_name = output == nullptr ? "standard output" : output;
+  vorn::render_tool::OutputFile file;
   if (output != nullptr) {
-    sink.fd = ::open(output, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (sink.fd < 0) {
-      complain(output_name + ": " + std::strerror(errno));
+    std::string input;
+    if (vorn::render_tool::output_is_an_input(output, files, input)) {
+      complain(output_name + ": is also an input (" + input + "): write the output elsewhere");
+      return 2;
+    }
+    if (const int error = file.open(output); error != 0) {
+      complain(output_name + ": " + std::strerror(error));
       return 1;
     }
+    sink.fd = file.fd();
   }
   int status = 0;
+  bool input_failed = false;
   for (const char* name : files) {
     const Outcome outcome = render_file(name, options, sink);
     if (outcome == Outcome::output_failed) {
@@ -166,11 +203,20 @@ int run(int argc, char** argv) {
       status = 1;
       break;  // nothing more can be written
     }
-    if (outcome == Outcome::file_failed) status = 1;
+    if (outcome == Outcome::file_failed) {
+      status = 1;
+      input_failed = true;
+    }
   }
-  if (output != nullptr && ::close(sink.fd) != 0 && status == 0) {
-    complain(output_name + ": " + std::strerror(errno));
-    status = 1;
+  if (output != nullptr) {
+    if (status != 0) {
+      // Half an output is worse than the old one: FILE stays as it was.
+      file.abandon();
+      if (input_failed) complain(output_name + ": left as it was, since an input failed");
+    } else if (const int error = file.commit(); error != 0) {
+      complain(output_name + ": " + std::strerror(error));
+      status = 1;
+    }
   }
   return status;
 }

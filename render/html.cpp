@@ -305,7 +305,10 @@ void put_title(std::string_view text, const RenderOptions& options, Output& out)
 
 void render_html(std::string_view text, const RenderOptions& options, Output& out) {
   if (options.standalone) {
-    out.put("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>");
+    out.put("<!DOCTYPE html>\n<html lang=\"");
+    out.put(options.lang.empty() ? std::string_view("en") : options.lang);  // checked: [A-Za-z0-9-]
+    out.put("\">\n<head>\n<meta charset=\"utf-8\">\n"
+            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
     put_title(text, options, out);
     out.put("</title>\n");
     if (options.css.empty()) {
@@ -317,12 +320,14 @@ void render_html(std::string_view text, const RenderOptions& options, Output& ou
       put_url(out, options.css);
       out.put("\">\n");
     }
-    out.put("</head>\n<body>\n");
+    // The content is the page's main landmark, where assistive technology
+    // looks for it.
+    out.put("</head>\n<body>\n<main>\n");
   }
   HtmlRenderer renderer{text, options, out, {}};
   scan_valid(text, renderer);
   renderer.finish();
-  if (options.standalone) out.put("</body>\n</html>\n");
+  if (options.standalone) out.put("</main>\n</body>\n</html>\n");
 }
 
 }  // namespace vorn::render_detail

@@ -8,7 +8,34 @@
 
 namespace vorn {
 
+bool valid_language_tag(std::string_view tag) noexcept {
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  std::size_t subtags = 0;
+  bool singleton_first = false;
+  while (true) {
+    const std::size_t dash = tag.find('-');
+    const std::string_view sub = tag.substr(0, dash);
+    if (sub.empty() || sub.size() > 8) return false;
+    for (const char c : sub) {
+      if (!letter(c) && !(c >= '0' && c <= '9')) return false;
+    }
+    if (subtags++ == 0) {
+      for (const char c : sub) {
+        if (!letter(c)) return false;
+      }
+      singleton_first = sub.size() == 1;
+      if (singleton_first && sub != "x" && sub != "X" && sub != "i" && sub != "I") return false;
+    }
+    if (dash == std::string_view::npos) break;
+    tag.remove_prefix(dash + 1);
+  }
+  return !singleton_first || subtags > 1;
+}
+
 RenderResult render(std::string_view text, const RenderOptions& options, RenderSink sink) {
+  if (!options.lang.empty() && !valid_language_tag(options.lang)) {
+    return {RenderStatus::invalid_lang, 0};
+  }
   if (const std::size_t bad = find_invalid(text); bad != std::string_view::npos) {
     return {RenderStatus::invalid_input, bad};
   }

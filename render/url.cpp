@@ -75,15 +75,24 @@ struct UrlSafe {
     for (int c = '0'; c <= '9'; ++c) is[c] = true;
     for (int c = 'a'; c <= 'z'; ++c) is[c] = true;
     for (int c = 'A'; c <= 'Z'; ++c) is[c] = true;
-    for (unsigned char c : std::string_view("-_.~!*'(),;:@&=+$/?#%")) is[c] = true;
+    for (unsigned char c : std::string_view("-_.~!*'(),;:@&=+$/?#%[]")) is[c] = true;
   }
 };
 constexpr UrlSafe url_safe{};
+
+// `url` without the leading and trailing control characters and spaces that
+// a browser's URL parser strips.
+std::string_view trim_url(std::string_view url) noexcept {
+  while (!url.empty() && static_cast<unsigned char>(url.front()) <= 0x20) url.remove_prefix(1);
+  while (!url.empty() && static_cast<unsigned char>(url.back()) <= 0x20) url.remove_suffix(1);
+  return url;
+}
 
 }  // namespace
 
 void put_url(Output& out, std::string_view url) {
   static constexpr char hex[] = "0123456789ABCDEF";
+  url = trim_url(url);
   const char* p = url.data();
   const char* end = p + url.size();
   const char* run = p;
@@ -91,7 +100,9 @@ void put_url(Output& out, std::string_view url) {
     const auto c = static_cast<unsigned char>(*p);
     if (url_safe.is[c] && c != '&' && c != '\'') continue;
     out.put(std::string_view(run, static_cast<std::size_t>(p - run)));
-    if (c == '&') {
+    if (ignored(static_cast<char>(c))) {
+      // Dropped, as the browser drops it: what is written is what was checked.
+    } else if (c == '&') {
       out.put("&amp;");
     } else if (c == '\'') {
       out.put("&#39;");

@@ -16,9 +16,11 @@ enum class UrlUse { link, image, video };
 // ignored anywhere, letters compared without case.
 bool url_allowed(std::string_view url, UrlUse use) noexcept;
 
-// `url` percent-encoded and escaped for an attribute: letters, digits and
-// -_.~!*'(),;:@&=+$/?#% stay (& and ' as entities), every other byte becomes
-// %XX.
+// `url` as a browser would read it, percent-encoded and escaped for an
+// attribute: trimmed, tab, line feed and carriage return dropped anywhere
+// (so the URL written is the one url_allowed checked); then letters, digits
+// and -_.~!*'(),;:@&=+$/?#%[] stay (& and ' as entities), every other byte
+// becomes %XX.
 void put_url(Output& out, std::string_view url);
 
 }  // namespace vorn::render_detail

@@ -34,6 +34,7 @@ extern "C" int vorn_render(const char* text, size_t length, const vorn_render_op
     o.css = options->css != nullptr ? options->css : "";
     o.sourcepos = options->sourcepos != 0;
     o.unsafe = options->unsafe != 0;
+    o.lang = options->lang != nullptr ? options->lang : "";
   }
   CallbackSink sink{write, context};
   const std::string_view doc = length == 0 ? std::string_view() : std::string_view(text, length);
@@ -45,6 +46,8 @@ extern "C" int vorn_render(const char* text, size_t length, const vorn_render_op
       return VORN_RENDER_INVALID_INPUT;
     case vorn::RenderStatus::write_failed:
       return VORN_RENDER_WRITE_FAILED;
+    case vorn::RenderStatus::invalid_lang:
+      return VORN_RENDER_BAD_ARGUMENT;
     default:
       return VORN_RENDER_OK;
   }

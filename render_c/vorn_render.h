@@ -28,9 +28,9 @@ extern "C" {
 #endif
 
 #define VORN_RENDER_VERSION_MAJOR 0
-#define VORN_RENDER_VERSION_MINOR 1
+#define VORN_RENDER_VERSION_MINOR 2
 #define VORN_RENDER_VERSION_PATCH 0
-#define VORN_RENDER_VERSION_STRING "0.1.0"
+#define VORN_RENDER_VERSION_STRING "0.2.0"
 
 /* Output formats. */
 #define VORN_RENDER_HTML 0 /* HTML5 fragment (or page, with `standalone`) */
@@ -41,7 +41,8 @@ extern "C" {
 #define VORN_RENDER_OK 0            /* all of the output was written */
 #define VORN_RENDER_INVALID_INPUT 1 /* ill-formed UTF-8 or a NUL byte; nothing written */
 #define VORN_RENDER_WRITE_FAILED 2  /* the callback returned non-zero; output stops there */
-#define VORN_RENDER_BAD_ARGUMENT 3  /* NULL text with a length, NULL callback, unknown format */
+#define VORN_RENDER_BAD_ARGUMENT 3  /* NULL text with a length, NULL callback, unknown format,
+                                       a lang that is not a well-formed language tag */
 
 typedef struct vorn_render_options {
   int format;        /* VORN_RENDER_HTML, _JSON or _TEXT */
@@ -50,6 +51,8 @@ typedef struct vorn_render_options {
   const char *css;   /* HTML page: URL of a stylesheet to link; NULL or "": the built-in one */
   int sourcepos;     /* HTML: data-sourcepos on blocks; JSON: "begin" and "end" offsets */
   int unsafe;        /* HTML: keep URLs of every scheme (still encoded). Trusted input only. */
+  const char *lang;  /* HTML page: <html lang>, a language tag such as "en" or "pt-BR";
+                        NULL or "": "en". Not well-formed: VORN_RENDER_BAD_ARGUMENT. */
 } vorn_render_options;
 
 /*
@@ -71,7 +74,8 @@ typedef int (*vorn_render_write)(void *context, const char *bytes, size_t size);
  *    first such sequence or NUL, and nothing has been written.
  *  - VORN_RENDER_WRITE_FAILED when `write` returned non-zero.
  *  - VORN_RENDER_BAD_ARGUMENT for a NULL `write`, a NULL `text` with a
- *    non-zero length, or an unknown format; nothing is written.
+ *    non-zero length, an unknown format, or a `lang` that is not a
+ *    well-formed language tag; nothing is written.
  * The library allocates nothing on the heap and never calls back after it
  * returns.
  */

@@ -74,6 +74,8 @@ std::vector<RenderCase> read_render_cases(const std::string& path) {
       c.title = std::string(value);
     } else if (key == "css") {
       c.css = std::string(value);
+    } else if (key == "lang") {
+      c.lang = std::string(value);
     } else {
       throw std::runtime_error(where + ": unknown key " + key);
     }

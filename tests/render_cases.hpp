@@ -11,8 +11,8 @@
 // `json:` or `text:` line is one line of that format's expected output,
 // taken literally after "KEY: " (a line feed follows each); `KEY: (none)`
 // expects no output at all. A format without lines is not checked.
-// `options:` lists any of standalone, sourcepos, unsafe; `title:` and `css:`
-// give the page's title and stylesheet literally. Lines starting with '#' and
+// `options:` lists any of standalone, sourcepos, unsafe; `title:`, `css:` and
+// `lang:` give the page's title, stylesheet and language literally. Lines starting with '#' and
 // blank lines are ignored; anything else is an error.
 #pragma once
 
@@ -31,6 +31,7 @@ struct RenderCase {
   bool unsafe = false;
   std::string title;
   std::string css;
+  std::string lang;
   std::optional<std::string> html, json, text;
 };
 

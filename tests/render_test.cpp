@@ -3,7 +3,9 @@
 // tool's errors.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vorn/render.hpp>
 
@@ -24,6 +26,7 @@ vorn::RenderOptions options_of(const RenderCase& c, vorn::RenderFormat format) {
   o.unsafe = c.unsafe;
   o.title = c.title;
   o.css = c.css;
+  o.lang = c.lang;
   return o;
 }
 
@@ -31,7 +34,8 @@ std::string render_c(const std::string& text, const vorn::RenderOptions& o, int*
   std::string out;
   const vorn_render_options c{static_cast<int>(o.format), o.standalone,
                               o.title.empty() ? nullptr : o.title.data(),
-                              o.css.empty() ? nullptr : o.css.data(), o.sourcepos, o.unsafe};
+                              o.css.empty() ? nullptr : o.css.data(), o.sourcepos, o.unsafe,
+                              o.lang.empty() ? nullptr : o.lang.data()};
   size_t bad = 0;
   *status = vorn_render(
       text.data(), text.size(), &c,
@@ -50,6 +54,7 @@ std::vector<std::string> tool_args(const RenderCase& c, const char* format, cons
   if (c.unsafe) args.push_back("--unsafe");
   if (!c.title.empty()) args.insert(args.end(), {"--title", c.title});
   if (!c.css.empty()) args.insert(args.end(), {"--css", c.css});
+  if (!c.lang.empty()) args.insert(args.end(), {"--lang", c.lang});
   args.push_back(file);
   return args;
 }
@@ -170,13 +175,40 @@ TEST(Rendering, UrlsArePercentEncodedAndEscaped) {
   const std::pair<const char*, const char*> cases[] = {
       {"[a](x y)", "x%20y"},
       {"[a](a&b'c)", "a&amp;b&#39;c"},
-      {"[a](%41\"<>[]\\^`{|})", "%41%22%3C%3E%5B%5D%5C%5E%60%7B%7C%7D"},
+      {"[a](%41\"<>[]\\^`{|})", "%41%22%3C%3E[]%5C%5E%60%7B%7C%7D"},
       {"[a](\xC3\xA9)", "%C3%A9"},
       {"[a](-_.~!*,;:@=+$/?#)", "-_.~!*,;:@=+$/?#"},
   };
   for (const auto& [doc, value] : cases) {
     EXPECT_EQ(attribute(vorn::render_to_string(doc), "href"), value) << doc;
   }
+}
+
+// The page's language tag: written as given when well-formed, refused by
+// every interface otherwise, before anything is written.
+TEST(Rendering, LanguageTagIsCheckedEverywhere) {
+  const char* good[] = {"en", "pt-BR", "zh-Hant-TW", "de-CH-1996", "x-klingon", "sgn-BE-FR", "EN-gb"};
+  const char* bad[] = {"",        "e",       "en-",   "-en",          "en--us", "en_US",  "x",
+                       "123",     "en-toolongsub", "en\" onload=\"x", "é",      "i-"};
+  for (const char* tag : good) EXPECT_TRUE(vorn::valid_language_tag(tag)) << tag;
+  for (const char* tag : bad) EXPECT_FALSE(vorn::valid_language_tag(tag)) << tag;
+
+  vorn::RenderOptions o;
+  o.standalone = true;
+  o.lang = "en\" onload=\"x";
+  vorn::RenderResult result;
+  EXPECT_EQ(vorn::render_to_string("# x", o, &result), "");
+  EXPECT_EQ(result.status, vorn::RenderStatus::invalid_lang);
+  const vorn_render_options c{VORN_RENDER_HTML, 1, nullptr, nullptr, 0, 0, "en us"};
+  int calls = 0;
+  EXPECT_EQ(vorn_render("x", 1, &c, [](void* n, const char*, size_t) { return ++*static_cast<int*>(n), 0; },
+                        &calls, nullptr),
+            VORN_RENDER_BAD_ARGUMENT);
+  EXPECT_EQ(calls, 0);
+  const auto r = vorn::test::run_program({VORN_RENDER_EXE, "--standalone", "--lang", "en us"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("'en us' is not a language tag"), std::string::npos) << r.err;
 }
 
 // --- The tool's errors ------------------------------------------------------
@@ -193,9 +225,65 @@ TEST(RenderTool, IllFormedFileAmongOthersIsReportedAndSkipped) {
   const auto r = vorn::test::run_program({VORN_RENDER_EXE, good1, bad, nul, good2});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "<p><em>one</em></p>\n<p>two</p>\n");
-  EXPECT_EQ(r.err, "vorn-render: " + bad + ": is not valid UTF-8 at byte offset 3\n" +
-                       "vorn-render: " + nul + ": holds a NUL byte at byte offset 2\n");
+  EXPECT_EQ(r.err, "vorn-render: " + bad + ":2:1: is not valid UTF-8 at byte offset 3\n" +
+                       "vorn-render: " + nul + ":1:3: holds a NUL byte at byte offset 2\n");
   for (const auto& f : {good1, bad, nul, good2}) std::remove(f.c_str());
+}
+
+TEST(RenderTool, PositionOfIllFormedInputCountsLinesAndCharacters) {
+  // The column counts characters of every width, not bytes.
+  const std::string bad = vorn::test::scratch_path("wide.vorn");
+  vorn::test::write_file(bad, "first\r\n\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x84 *x*\xE2\x82\n");
+  const auto r = vorn::test::run_program({VORN_RENDER_EXE, bad});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "vorn-render: " + bad + ":2:8: is not valid UTF-8 at byte offset 20\n");
+  std::remove(bad.c_str());
+}
+
+// -o: the file is replaced only by a run that succeeded whole, and never
+// when it is also an input; until then it stays byte for byte as it was.
+TEST(RenderTool, OutputFileIsNeverHarmedByAFailedRun) {
+  const std::string doc = vorn::test::scratch_path("keep-doc.vorn");
+  const std::string bad = vorn::test::scratch_path("keep-bad.vorn");
+  const std::string out = vorn::test::scratch_path("keep.html");
+  const std::string old = "<p>the old output</p>\n";
+  vorn::test::write_file(doc, "*new*\n");
+  vorn::test::write_file(bad, "\xFF\n");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } failures[] = {
+      {{VORN_RENDER_EXE, "-o", out, "/nonexistent.vorn"}, 1, "/nonexistent.vorn: No such file"},
+      {{VORN_RENDER_EXE, "-o", out, doc, bad}, 1, ": left as it was"},
+      {{VORN_RENDER_EXE, "-o", out, out}, 2, ": is also an input"},
+      {{VORN_RENDER_EXE, "-o", out, doc, "-"}, 2, "is also an input (standard input)"},
+  };
+  for (const auto& f : failures) {
+    vorn::test::write_file(out, old);
+    const auto r = vorn::test::run_program(f.args, out);  // standard input: the output file
+    EXPECT_EQ(r.status, f.status) << f.args.back();
+    EXPECT_NE(r.err.find(f.err), std::string::npos) << f.args.back() << ": " << r.err;
+    EXPECT_EQ(vorn::test::read_file(out), old) << f.args.back();
+  }
+  // A document rendered over itself is refused before it is touched.
+  const auto self = vorn::test::run_program({VORN_RENDER_EXE, doc, "-o", doc});
+  EXPECT_EQ(self.status, 2);
+  EXPECT_EQ(vorn::test::read_file(doc), "*new*\n");
+  // A run that succeeds replaces the file, keeping its permissions, and
+  // leaves nothing else behind in the directory.
+  vorn::test::write_file(out, old);
+  ::chmod(out.c_str(), 0640);
+  const auto ok = vorn::test::run_program({VORN_RENDER_EXE, "-o", out, doc});
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_EQ(vorn::test::read_file(out), "<p><em>new</em></p>\n");
+  struct stat st;
+  ASSERT_EQ(::stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  for (const auto& entry : std::filesystem::directory_iterator(out.substr(0, out.rfind('/')))) {
+    EXPECT_EQ(entry.path().string().find(".vorn-render-"), std::string::npos) << entry.path();
+  }
+  for (const auto& f : {doc, bad, out}) std::remove(f.c_str());
 }
 
 TEST(RenderTool, MissingFileIsReportedAndTheRestRendered) {
@@ -268,7 +356,7 @@ TEST(RenderLibrary, RefusesIllFormedInputAndStopsOnWriteError) {
   EXPECT_EQ(vorn_render(nullptr, 0, nullptr, never, nullptr, nullptr), VORN_RENDER_OK);
   EXPECT_EQ(vorn_render(nullptr, 1, nullptr, never, nullptr, nullptr), VORN_RENDER_BAD_ARGUMENT);
   EXPECT_EQ(vorn_render("a", 1, nullptr, nullptr, nullptr, nullptr), VORN_RENDER_BAD_ARGUMENT);
-  vorn_render_options bad_format{7, 0, nullptr, nullptr, 0, 0};
+  vorn_render_options bad_format{7, 0, nullptr, nullptr, 0, 0, nullptr};
   EXPECT_EQ(vorn_render("a", 1, &bad_format, never, nullptr, nullptr), VORN_RENDER_BAD_ARGUMENT);
   EXPECT_STREQ(vorn_render_version(), VORN_RENDER_VERSION_STRING);
 }

@@ -50,6 +50,10 @@ struct RenderOptions {
   // html, standalone: the URL of a stylesheet to link instead of the small
   // built-in one.
   std::string_view css;
+  // html, standalone: the page's language, <html lang="...">, a well-formed
+  // language tag (see valid_language_tag); empty means "en". Screen readers
+  // pick their voice by it.
+  std::string_view lang = "en";
   // html: data-sourcepos="B-E" on block elements; json: "begin" and "end".
   bool sourcepos = false;
   // html: keep URLs of every scheme (they are still percent-encoded and
@@ -68,12 +72,20 @@ enum class RenderStatus {
   ok,             // all of the output reached the sink
   invalid_input,  // ill-formed UTF-8 or a NUL byte at `invalid_at`; nothing written
   write_failed,   // the sink returned false; the output stops there
+  invalid_lang,   // options.lang is not a well-formed language tag (whatever the
+                  // format); nothing written
 };
 
 struct RenderResult {
   RenderStatus status = RenderStatus::ok;
   std::size_t invalid_at = 0;  // with invalid_input: the byte offset
 };
+
+// Whether `tag` is a well-formed language tag: subtags of 1 to 8 ASCII
+// letters and digits joined by "-", the first of 2 to 8 letters ("en",
+// "pt-BR", "zh-Hant-TW", "de-CH-1996") or the singleton "x" or "i" before
+// more ("x-klingon").
+bool valid_language_tag(std::string_view tag) noexcept;
 
 // Renders `text` in the format and with the options given into `sink`.
 // Exceptions thrown by the sink pass through; render() throws none itself.

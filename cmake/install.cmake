@@ -2,7 +2,8 @@
 # SONAME and version links, and static), libvorn-render (shared) and the C++
 # renderers (static), the vorn and vorn-render tools and their man pages, a
 # CMake package giving vorn::vorn, vorn::vorn_static, vorn::cpp, vorn::render
-# and vorn::render_c, and vorn.pc and vorn-render.pc for pkg-config.
+# and vorn::render_c, vorn.pc, vorn-render.pc and vorn-cpp.pc for pkg-config,
+# and the licence and changelog.
 include(CMakePackageConfigHelpers)
 
 install(TARGETS vorn_shared vorn_static vorn_cpp vorn_render vorn_render_shared EXPORT vornTargets
@@ -35,5 +36,10 @@ file(RELATIVE_PATH VORN_PC_TO_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
 string(REGEX REPLACE "/$" "" VORN_PC_TO_PREFIX "${VORN_PC_TO_PREFIX}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/vorn.pc.in ${PROJECT_BINARY_DIR}/vorn.pc @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/vorn-render.pc.in ${PROJECT_BINARY_DIR}/vorn-render.pc @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/vorn-cpp.pc.in ${PROJECT_BINARY_DIR}/vorn-cpp.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/vorn.pc ${PROJECT_BINARY_DIR}/vorn-render.pc
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  ${PROJECT_BINARY_DIR}/vorn-cpp.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The licence, beside the documentation.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})

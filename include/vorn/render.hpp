@@ -29,6 +29,13 @@
 // Thread safety: render() keeps no state; any number may run at once.
 #pragma once
 
+// Below C++20 the headers cannot compile: say so once, and stop there
+// rather than bury it under errors from deep inside them.
+#if (defined(_MSVC_LANG) ? _MSVC_LANG : __cplusplus) < 202002L
+#error "vorn's C++ headers need C++20: compile with -std=c++20 (or later)"
+#include <vorn/compilation-stops-here-c++20-needed>
+#else
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -120,3 +127,5 @@ inline std::string render_to_string(std::string_view text, const RenderOptions& 
 }
 
 }  // namespace vorn
+
+#endif  // C++20

@@ -139,6 +139,13 @@
 //   vorn::scan(text, links);
 #pragma once
 
+// Below C++20 the headers cannot compile: say so once, and stop there
+// rather than bury it under errors from deep inside them.
+#if (defined(_MSVC_LANG) ? _MSVC_LANG : __cplusplus) < 202002L
+#error "vorn's C++ headers need C++20: compile with -std=c++20 (or later)"
+#include <vorn/compilation-stops-here-c++20-needed>
+#else
+
 #include <vorn/core/lines.hpp>
 #include <vorn/core/parse.hpp>
 #include <vorn/core/scan.hpp>
@@ -194,3 +201,5 @@ struct IgnoreObjects {
 };
 
 }  // namespace vorn
+
+#endif  // C++20

@@ -8,6 +8,7 @@
 #include "escape.hpp"
 #include "line_state.hpp"
 #include "plain_inline.hpp"
+#include "positions.hpp"
 #include "renderers.hpp"
 #include "url.hpp"
 
@@ -59,6 +60,7 @@ struct HtmlRenderer {
   const RenderOptions& options;
   Output& out;
   LineState line;
+  PositionCounter position;
   std::uint8_t header_level = 0;
   bool in_paragraph = false;
   // Consecutive characters of the text not yet written: plain runs arrive
@@ -76,9 +78,9 @@ struct HtmlRenderer {
   void sourcepos(std::size_t begin, std::size_t end) {
     if (!options.sourcepos) return;
     out.put(" data-sourcepos=\"");
-    out.put_number(begin);
+    out.put_number(position(begin));
     out.put('-');
-    out.put_number(end);
+    out.put_number(position(end));
     out.put('"');
   }
   // A block's range without the final line feed of its text.
@@ -324,7 +326,7 @@ void render_html(std::string_view text, const RenderOptions& options, Output& ou
     // looks for it.
     out.put("</head>\n<body>\n<main>\n");
   }
-  HtmlRenderer renderer{text, options, out, {}};
+  HtmlRenderer renderer{text, options, out, {}, PositionCounter(text, options.positions)};
   scan_valid(text, renderer);
   renderer.finish();
   if (options.standalone) out.put("</main>\n</body>\n</html>\n");

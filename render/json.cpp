@@ -6,6 +6,7 @@
 #include <vorn/vorn.hpp>
 
 #include "escape.hpp"
+#include "positions.hpp"
 #include "renderers.hpp"
 
 namespace vorn::render_detail {
@@ -15,6 +16,7 @@ namespace {
 struct JsonRenderer {
   const RenderOptions& options;
   Output& out;
+  PositionCounter position;
 
   void open(VobjType type) {
     out.put("{\"type\":\"");
@@ -31,9 +33,9 @@ struct JsonRenderer {
   void close(Range r) {
     if (options.sourcepos) {
       out.put(",\"begin\":");
-      out.put_number(r.begin);
+      out.put_number(position(r.begin));
       out.put(",\"end\":");
-      out.put_number(r.end);
+      out.put_number(position(r.end));
     }
     out.put("}\n");
   }
@@ -95,7 +97,7 @@ struct JsonRenderer {
 }  // namespace
 
 void render_json(std::string_view text, const RenderOptions& options, Output& out) {
-  JsonRenderer renderer{options, out};
+  JsonRenderer renderer{options, out, PositionCounter(text, options.positions)};
   scan_valid(text, renderer);
 }
 

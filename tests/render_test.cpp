@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vorn/render.hpp>
 
@@ -181,6 +182,54 @@ TEST(Rendering, UrlsArePercentEncodedAndEscaped) {
   };
   for (const auto& [doc, value] : cases) {
     EXPECT_EQ(attribute(vorn::render_to_string(doc), "href"), value) << doc;
+  }
+}
+
+// Every number of "begin", "end" or data-sourcepos in `out`, in order.
+std::vector<std::size_t> positions_in(const std::string& out) {
+  static const std::regex number(R"re("(?:begin|end)":(\d+)|data-sourcepos="(\d+)-(\d+)")re");
+  std::vector<std::size_t> found;
+  for (auto m = std::sregex_iterator(out.begin(), out.end(), number); m != std::sregex_iterator(); ++m) {
+    for (std::size_t g = 1; g <= 3; ++g) {
+      if ((*m)[g].matched) found.push_back(std::stoul((*m)[g].str()));
+    }
+  }
+  return found;
+}
+
+// Positions in UTF-16 code units or code points are the byte offsets,
+// counted again in those units: through both formats, on documents with
+// characters of every UTF-8 width.
+TEST(Rendering, PositionsCountTheCallersUnit) {
+  const char* pieces[] = {"a", "*", "**b**", "# ", "\n", "\r\n", "\xC3\xA9", "\xE4\xB8\xAD",
+                          "\xF0\x9F\x98\x80", "[l](\xF0\x9F\x98\x80)", "```\n", ":::\n", "___\n", " "};
+  std::uint32_t seed = 18;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+  for (int n = 0; n < 300; ++n) {
+    std::string doc;
+    for (int k = static_cast<int>(next() % 40); k > 0; --k) doc += pieces[next() % std::size(pieces)];
+    for (const auto format : {vorn::RenderFormat::json, vorn::RenderFormat::html}) {
+      vorn::RenderOptions o;
+      o.format = format;
+      o.sourcepos = true;
+      const std::vector<std::size_t> bytes = positions_in(vorn::render_to_string(doc, o));
+      if (format == vorn::RenderFormat::json) {
+        ASSERT_EQ(bytes.empty(), doc.empty());
+      }
+      for (const auto unit : {vorn::PositionUnit::utf16, vorn::PositionUnit::code_points}) {
+        o.positions = unit;
+        std::vector<std::size_t> expected;
+        for (const std::size_t b : bytes) {
+          std::size_t index = 0;
+          for (std::size_t i = 0; i < b; ++i) {
+            const auto c = static_cast<unsigned char>(doc[i]);
+            if ((c & 0xC0) != 0x80) index += unit == vorn::PositionUnit::utf16 && c >= 0xF0 ? 2 : 1;
+          }
+          expected.push_back(index);
+        }
+        EXPECT_EQ(positions_in(vorn::render_to_string(doc, o)), expected) << testing::PrintToString(doc);
+      }
+    }
   }
 }
 

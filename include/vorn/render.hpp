@@ -46,6 +46,8 @@ namespace vorn {
 
 enum class RenderFormat { html, json, text };
 
+enum class PositionUnit { bytes, utf16, code_points };
+
 struct RenderOptions {
   RenderFormat format = RenderFormat::html;
   // html: a whole page (doctype, <meta charset="utf-8">, title, stylesheet,
@@ -63,6 +65,10 @@ struct RenderOptions {
   std::string_view lang = "en";
   // html: data-sourcepos="B-E" on block elements; json: "begin" and "end".
   bool sourcepos = false;
+  // What those positions count: bytes of the UTF-8 text (the default),
+  // UTF-16 code units (indices into the text as a JavaScript, Java or C#
+  // string) or code points (indices into it as a Python str).
+  PositionUnit positions = PositionUnit::bytes;
   // html: keep URLs of every scheme (they are still percent-encoded and
   // escaped). Only for documents whose authors you trust.
   bool unsafe = false;

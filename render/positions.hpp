@@ -1,0 +1,41 @@
+// Source positions in the unit the caller counts in. The scan gives byte
+// offsets; a caller holding the text as a JavaScript or Python string wants
+// indices into that string. Offsets arrive in nearly increasing order (a
+// line's objects, a paragraph's end looked up ahead), so the count walks
+// from the last offset asked for, forward or back: linear over a document.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vorn/render.hpp>
+
+namespace vorn::render_detail {
+
+class PositionCounter {
+ public:
+  PositionCounter(std::string_view text, PositionUnit unit) noexcept : text_(text), unit_(unit) {}
+
+  // The position of byte offset `at` (on a character boundary).
+  std::size_t operator()(std::size_t at) noexcept {
+    if (unit_ == PositionUnit::bytes) return at;
+    for (; byte_ < at; ++byte_) index_ += weight(text_[byte_]);
+    for (; byte_ > at; --byte_) index_ -= weight(text_[byte_ - 1]);
+    return index_;
+  }
+
+ private:
+  // What one byte adds: each character counts once at its first byte, and
+  // in UTF-16 a four-byte character (a surrogate pair) twice.
+  std::size_t weight(char c) const noexcept {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b & 0xC0) == 0x80) return 0;
+    return unit_ == PositionUnit::utf16 && b >= 0xF0 ? 2 : 1;
+  }
+
+  std::string_view text_;
+  PositionUnit unit_;
+  std::size_t byte_ = 0;
+  std::size_t index_ = 0;
+};
+
+}  // namespace vorn::render_detail

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the npm package from the C++ sources with Debian's emscripten:
-# dist/vorn.js (an ES module with the WebAssembly inside it), dist/vorn.d.ts.
+# dist/vorn.js (an ES module with the WebAssembly inside it), dist/vorn.cjs
+# (the same for require), their types dist/vorn.d.ts and dist/vorn.d.cts.
 #
 #   js/build.sh        (scripts/install-deps installs emscripten)
 set -euo pipefail
@@ -25,5 +26,7 @@ em++ -std=c++20 -O3 -flto -fno-exceptions -fno-rtti -mbulk-memory -msimd128 -mss
   -sTOTAL_STACK=262144 \
   -sEXPORTED_FUNCTIONS=_vjs_alloc,_vjs_free,_vjs_render,_vjs_free_result,_vjs_heap_in_use \
   ${VORN_EMFLAGS:-} "${sources[@]}" -o "$build/vorn.wasm"
-node tools/pack.mjs "$build/vorn.wasm" src/vorn.js dist/vorn.js
+node tools/pack.mjs "$build/vorn.wasm" src/api.js package.json src/vorn.js dist/vorn.js src/vorn.cjs dist/vorn.cjs
 cp src/vorn.d.ts dist/vorn.d.ts
+cp src/vorn.d.ts dist/vorn.d.cts  # the same declarations, read as CommonJS
+cp "$root/LICENSE" "$root/CHANGELOG.md" .

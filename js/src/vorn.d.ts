@@ -3,7 +3,11 @@
 /** A document as UTF-8: a string (no lone surrogates) or its bytes. */
 export type Text = string | Uint8Array;
 
-/** Source positions: the half-open byte range of the UTF-8 text the object came from. */
+/**
+ * Source positions, with `sourcepos`: the half-open range the object came from, so that
+ * `text.slice(begin, end)` is its source. For a string they count UTF-16 code units (string
+ * indices); for a Uint8Array, bytes.
+ */
 export interface Positions {
   begin?: number;
   end?: number;
@@ -23,6 +27,9 @@ export type VornObject = Positions &
     | { type: 'HEADER'; level: 1 | 2 | 3; text: string }
   );
 
+/** An object of `parse(text, { sourcepos: true })`: its positions are always there. */
+export type PositionedVornObject = VornObject & { begin: number; end: number };
+
 export interface ParseOptions {
   /** Add `begin` and `end` to every object. */
   sourcepos?: boolean;
@@ -35,7 +42,9 @@ export interface HtmlOptions {
   title?: string;
   /** URL of a stylesheet to link instead of the built-in one. */
   css?: string;
-  /** `data-sourcepos="B-E"` (byte offsets) on block elements. */
+  /** The page's language, `<html lang>`: a language tag such as `en` (the default) or `pt-BR`. */
+  lang?: string;
+  /** `data-sourcepos="B-E"` on block elements (string indices for a string, byte offsets for bytes). */
   sourcepos?: boolean;
   /** Keep URLs of every scheme (still encoded). Only for trusted documents. */
   unsafe?: boolean;
@@ -45,11 +54,13 @@ export interface HtmlOptions {
  * The document's objects in order, shaped like vorn-render's JSON Lines.
  * @throws {TypeError} on a lone surrogate, ill-formed UTF-8 or a NUL, naming the offset.
  */
+export function parse(text: Text, options: ParseOptions & { sourcepos: true }): PositionedVornObject[];
 export function parse(text: Text, options?: ParseOptions): VornObject[];
 
 /**
  * The document as HTML, byte for byte what `vorn-render` writes: safe URLs by default.
  * @throws {TypeError} on a lone surrogate, ill-formed UTF-8 or a NUL, naming the offset.
+ * @throws {RangeError} when `lang` is not a well-formed language tag.
  */
 export function renderHtml(text: Text, options?: HtmlOptions): string;
 

@@ -14,7 +14,7 @@ namespace {
 
 // What a call hands back; the wrapper reads the four fields by offset.
 struct Result {
-  std::uint32_t status;      // 0 ok, 1 ill-formed input or NUL, 2 out of memory
+  std::uint32_t status;      // 0 ok, 1 ill-formed input or NUL, 2 out of memory, 3 bad lang
   std::uint32_t invalid_at;  // with status 1: the byte offset
   char* data;                // the output, malloc'd
   std::uint32_t size;
@@ -49,11 +49,14 @@ extern "C" {
 __attribute__((used)) void* vjs_alloc(std::size_t size) { return std::malloc(size == 0 ? 1 : size); }
 __attribute__((used)) void vjs_free(void* p) { std::free(p); }
 
-// Flags: 1 standalone, 2 sourcepos, 4 unsafe. Format: 0 html, 1 json, 2 text,
-// 3 the JSON lines as one JSON array, for JSON.parse.
+// Flags: 1 standalone, 2 sourcepos, 4 unsafe, 8 positions in UTF-16 code
+// units (the text came from a JavaScript string). Format: 0 html, 1 json,
+// 2 text, 3 the JSON lines as one JSON array, for JSON.parse. A null `lang`
+// leaves the default.
 __attribute__((used)) Result* vjs_render(const char* text, std::size_t size, int format, int flags,
                                          const char* title, std::size_t title_size, const char* css,
-                                         std::size_t css_size) {
+                                         std::size_t css_size, const char* lang,
+                                         std::size_t lang_size) {
   auto* result = static_cast<Result*>(std::malloc(sizeof(Result)));
   if (result == nullptr) return nullptr;
   vorn::RenderOptions options;
@@ -64,6 +67,8 @@ __attribute__((used)) Result* vjs_render(const char* text, std::size_t size, int
   options.standalone = (flags & 1) != 0;
   options.sourcepos = (flags & 2) != 0;
   options.unsafe = (flags & 4) != 0;
+  if ((flags & 8) != 0) options.positions = vorn::PositionUnit::utf16;
+  if (lang != nullptr) options.lang = std::string_view(lang, lang_size);
   options.title = std::string_view(title, title_size);
   options.css = std::string_view(css, css_size);
   Growing out;
@@ -95,6 +100,8 @@ __attribute__((used)) Result* vjs_render(const char* text, std::size_t size, int
     result->invalid_at = static_cast<std::uint32_t>(r.invalid_at);
   } else if (r.status == vorn::RenderStatus::write_failed) {
     result->status = 2;
+  } else if (r.status == vorn::RenderStatus::invalid_lang) {
+    result->status = 3;
   }
   return result;
 }

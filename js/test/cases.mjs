@@ -47,7 +47,7 @@ export function readCases(file) {
       c[key] = value === '(none)' ? '' : (c[key] ?? '') + value + '\n';
     } else if (key === 'options') {
       for (const word of value.split(' ').filter(Boolean)) c.options[word] = true;
-    } else if (key === 'title' || key === 'css') {
+    } else if (key === 'title' || key === 'css' || key === 'lang') {
       c.options[key] = value;
     }
   });

@@ -2,7 +2,7 @@
 // project, imported from Node.js and from a page in Debian's Chromium.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
@@ -23,10 +23,46 @@ before(() => {
 
 after(() => rmSync(scratch, { recursive: true, force: true }));
 
-test('the packed package holds the module and its types, nothing else', () => {
+test('the packed package holds the modules, their types, the licence and the changelog, nothing else', () => {
   const files = execFileSync('find', ['node_modules/vorn', '-type', 'f'], { cwd: scratch }).toString().trim().split('\n').sort();
-  assert.deepEqual(files, ['node_modules/vorn/README.md', 'node_modules/vorn/dist/vorn.d.ts',
-                           'node_modules/vorn/dist/vorn.js', 'node_modules/vorn/package.json']);
+  assert.deepEqual(files, ['node_modules/vorn/CHANGELOG.md', 'node_modules/vorn/LICENSE', 'node_modules/vorn/README.md',
+                           'node_modules/vorn/dist/vorn.cjs', 'node_modules/vorn/dist/vorn.d.cts',
+                           'node_modules/vorn/dist/vorn.d.ts', 'node_modules/vorn/dist/vorn.js',
+                           'node_modules/vorn/package.json']);
+  assert.match(readFileSync(join(scratch, 'node_modules/vorn/LICENSE'), 'utf8'), /^MIT License/);
+});
+
+test('required from CommonJS, ready at once', () => {
+  writeFileSync(join(scratch, 'use.cjs'), `
+    const vorn = require('vorn');
+    const { renderHtml, parse, version } = vorn;
+    console.log(JSON.stringify([renderHtml('# Hi *you*'), parse('\u00e9', { sourcepos: true }), version,
+                                Object.keys(vorn).sort()]));
+  `);
+  const out = JSON.parse(execFileSync(process.execPath, ['use.cjs'], { cwd: scratch }).toString());
+  const { version } = JSON.parse(readFileSync(join(scratch, 'node_modules/vorn/package.json'), 'utf8'));
+  assert.deepEqual(out, ['<h1>Hi <em>you</em></h1>\n',
+                         [{ type: 'CHAR', char: 'é', begin: 0, end: 1 }, { type: 'NL', begin: 1, end: 1 }], version,
+                         ['memoryUsage', 'parse', 'renderHtml', 'renderText', 'version']]);
+});
+
+test('TypeScript: the types check, ES module and CommonJS, sourcepos: true gives numbers', () => {
+  const program = `
+    const a: number = parse('x', { sourcepos: true })[0].begin;
+    const b: number = parse(new Uint8Array(1), { sourcepos: true, })[0].end;
+    // @ts-expect-error: without sourcepos the positions may be missing
+    const c: number = parse('x')[0].begin;
+    const html: string = renderHtml('x', { standalone: true, lang: 'de' });
+    // @ts-expect-error: lang is a string
+    renderHtml('x', { lang: 1 });
+    export { a, b, c, html };
+  `;
+  writeFileSync(join(scratch, 'esm.mts'), `import { parse, renderHtml } from 'vorn';\n${program}`);
+  writeFileSync(join(scratch, 'cjs.cts'), `import vorn = require('vorn');\nconst { parse, renderHtml } = vorn;\n${program}`);
+  const tsc = fileURLToPath(new URL('../node_modules/typescript/bin/tsc', import.meta.url));
+  const r = spawnSync(process.execPath, [tsc, '--strict', '--noEmit', '--module', 'nodenext', '--moduleResolution',
+                                         'nodenext', '--target', 'es2022', 'esm.mts', 'cjs.cts'], { cwd: scratch });
+  assert.equal(r.status, 0, r.stdout.toString());
 });
 
 test('imported from Node.js', () => {

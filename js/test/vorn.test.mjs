@@ -36,13 +36,30 @@ const documents = ['conformance.txt', 'regressions.txt', 'rendering.txt']
   }
 }
 
+// The UTF-16 index of each byte offset of the UTF-8 `bytes` that starts a
+// character (and of the end).
+function utf16Indices(bytes) {
+  const index = new Map();
+  let units = 0;
+  for (let i = 0; i <= bytes.length; i++) {
+    if (i === bytes.length || (bytes[i] & 0xC0) !== 0x80) {
+      index.set(i, units);
+      units += bytes[i] >= 0xF0 ? 2 : 1;
+    }
+  }
+  return index;
+}
+
 test('parse gives the objects of the C++ core', () => {
   for (const [where, input] of documents) {
     for (const sourcepos of [false, true]) {
       const lines = vornRender(input, sourcepos ? ['-t', 'json', '--sourcepos'] : ['-t', 'json']);
       const expected = lines === '' ? [] : lines.slice(0, -1).split('\n').map((l) => JSON.parse(l));
       assert.deepEqual(parse(input, { sourcepos }), expected, where);
-      assert.deepEqual(parse(decoder.decode(input), { sourcepos }), expected, `${where} (string)`);
+      // A string's positions are its own indices: the tool's byte offsets, counted in UTF-16.
+      const index = utf16Indices(input);
+      const inString = expected.map((o) => (sourcepos ? { ...o, begin: index.get(o.begin), end: index.get(o.end) } : o));
+      assert.deepEqual(parse(decoder.decode(input), { sourcepos }), inString, `${where} (string)`);
     }
   }
 });
@@ -50,8 +67,45 @@ test('parse gives the objects of the C++ core', () => {
 test('renderHtml and renderText write what vorn-render writes', () => {
   for (const [where, input] of documents) {
     assert.equal(renderHtml(input), vornRender(input, []), where);
-    assert.equal(renderHtml(decoder.decode(input), { sourcepos: true }), vornRender(input, ['--sourcepos']), where);
+    assert.equal(renderHtml(input, { sourcepos: true }), vornRender(input, ['--sourcepos']), where);
+    const index = utf16Indices(input);
+    const inString = vornRender(input, ['--sourcepos'])
+      .replace(/data-sourcepos="(\d+)-(\d+)"/g, (_, b, e) => `data-sourcepos="${index.get(+b)}-${index.get(+e)}"`);
+    assert.equal(renderHtml(decoder.decode(input), { sourcepos: true }), inString, `${where} (string)`);
     assert.equal(renderText(input), vornRender(input, ['-t', 'text']), where);
+  }
+});
+
+test('a string\'s positions slice it: text.slice(begin, end) is the object\'s source', () => {
+  const widths = ['a', 'é', '中', '😀', '\u2028'];
+  const pieces = [...widths, '*', '**', '`', ':smile:', '[l](', ')', '# ', '![', '```\n', ':::\n', '\n', '\r\n', ' '];
+  let seed = 7;
+  const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648);
+  for (let n = 0; n < 300; n++) {
+    let text = '';
+    for (let k = next() % 60; k > 0; k--) text += pieces[next() % pieces.length];
+    const bytes = new TextEncoder().encode(text);
+    const inBytes = parse(bytes, { sourcepos: true });
+    const inString = parse(text, { sourcepos: true });
+    assert.equal(inString.length, inBytes.length);
+    inString.forEach((o, i) => {
+      const source = decoder.decode(bytes.subarray(inBytes[i].begin, inBytes[i].end));
+      assert.equal(text.slice(o.begin, o.end), source, `${JSON.stringify(text)}: object ${i}`);
+    });
+    // The same positions on the page's blocks.
+    for (const [, b, e] of renderHtml(text, { sourcepos: true }).matchAll(/data-sourcepos="(\d+)-(\d+)"/g)) {
+      assert.ok(+b <= +e && +e <= text.length, `${JSON.stringify(text)}: ${b}-${e}`);
+      assert.notEqual(text.charCodeAt(+b) & 0xFC00, 0xDC00, 'a range never starts inside a pair');
+    }
+  }
+});
+
+test('lang: the page\'s language tag, checked', () => {
+  assert.match(renderHtml('x', { standalone: true }), /<html lang="en">/);
+  assert.match(renderHtml('x', { standalone: true, lang: 'pt-BR' }), /<html lang="pt-BR">/);
+  for (const lang of ['', 'en us', 'en"><script>', 'e']) {
+    if (lang === '') continue;  // empty: the default
+    assert.throws(() => renderHtml('x', { standalone: true, lang }), (e) => e instanceof RangeError && /not a language tag/.test(e.message));
   }
 });
 
@@ -69,13 +123,14 @@ test('the rendering cases', () => {
 
 test('ill-formed input throws a TypeError naming the offset, never a replacement', () => {
   const cases = [
-    [() => renderHtml('ab\uD800c'), /lone surrogate at index 2/],
-    [() => renderHtml('\uDC00'), /lone surrogate at index 0/],
-    [() => parse('x\uDBFF'), /lone surrogate at index 1/],
-    [() => renderText('é\0'), /NUL character at index 1/],
-    [() => renderHtml(new Uint8Array([0x61, 0x62, 0xC3, 0x28])), /not well-formed UTF-8 at byte offset 2/],
-    [() => parse(new Uint8Array([0xED, 0xA0, 0x80])), /not well-formed UTF-8 at byte offset 0/],
-    [() => renderText(new Uint8Array([0x61, 0x00])), /NUL byte at byte offset 1/],
+    [() => renderHtml('ab\uD800c'), /lone surrogate at index 2 \(line 1, column 3\)/],
+    [() => renderHtml('\uDC00'), /lone surrogate at index 0 \(line 1, column 1\)/],
+    [() => parse('😀\nx\uDBFF'), /lone surrogate at index 4 \(line 2, column 2\)/],
+    [() => renderText('é\0'), /NUL character at index 1 \(line 1, column 2\)/],
+    [() => renderText('a\r\n😀中\0'), /NUL character at index 6 \(line 2, column 3\)/],
+    [() => renderHtml(new Uint8Array([0x61, 0x62, 0xC3, 0x28])), /not well-formed UTF-8 at byte offset 2 \(line 1, column 3\)/],
+    [() => parse(new Uint8Array([0xED, 0xA0, 0x80])), /not well-formed UTF-8 at byte offset 0 \(line 1, column 1\)/],
+    [() => renderText(new Uint8Array([0x61, 0x0A, 0xF0, 0x9F, 0x98, 0x80, 0x00])), /NUL byte at byte offset 6 \(line 2, column 2\)/],
     [() => renderHtml('# x', { title: 'a\uD800' }), /title holds a lone surrogate at index 1/],
     [() => renderHtml(42), /must be a string or a Uint8Array/],
     [() => renderHtml(null), /must be a string or a Uint8Array/],

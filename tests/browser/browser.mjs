@@ -20,8 +20,9 @@ export function renderer() {
 }
 
 // Serves `html` at / and the files under `root` beside it on 127.0.0.1,
-// takes a full-page screenshot of it in Chromium into `pngPath`, and stops.
-export async function screenshot(html, root, pngPath) {
+// opens it in Chromium (`viewport`: its size), calls `use(page)` once it has
+// loaded, and stops everything; returns what `use` returned.
+export async function withPage(html, root, use, viewport = { width: 900, height: 600 }) {
   const { createServer } = await import('node:http');
   const { readFile } = await import('node:fs/promises');
   const { join, normalize } = await import('node:path');
@@ -44,11 +45,16 @@ export async function screenshot(html, root, pngPath) {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const browser = await chromium.launch({ executablePath: chromiumPath(), args: browserArgs });
   try {
-    const page = await browser.newPage({ viewport: { width: 900, height: 600 } });
+    const page = await browser.newPage({ viewport });
     await page.goto(`http://127.0.0.1:${server.address().port}/`, { waitUntil: 'load' });
-    await page.screenshot({ path: pngPath, fullPage: true });
+    return await use(page);
   } finally {
     await browser.close();
     await new Promise((resolve) => server.close(resolve));
   }
+}
+
+// A full-page screenshot of `html` (files under `root` beside it) into `pngPath`.
+export function screenshot(html, root, pngPath) {
+  return withPage(html, root, (page) => page.screenshot({ path: pngPath, fullPage: true }));
 }

@@ -34,6 +34,10 @@ const urls = [
   ['<script>alert`14`</script>', false, false],
   ['#fragment', false, false],
   ['data:image/gif;base64,R0lGODlhAQABAAAAACw=', true, false],
+  // Cleaned as the browser cleans a URL: what is checked is what it reads.
+  ['\x01 java\rscript:alert`15`\x02 ', true, true],
+  [' data:im\rage/png;base64,iVBORw0KGgo= ', true, false],
+  ['https://[::1]:1/x', false, false],
 ];
 // A ")" ends a link's URL in this markup: the URL is what comes before it.
 const written = urls.map(([u, ...rest]) => [u.split(')')[0], ...rest]);
@@ -101,7 +105,7 @@ test('the DOM holds the elements of the table and nothing else', async () => {
   });
   assert.equal(dom.scripts, 0);
   assert.deepEqual(dom.handlers, []);
-  assert.deepEqual(dom.tags, ['a', 'br', 'h1', 'img', 'p', 'video']);
+  assert.deepEqual(dom.tags, ['a', 'br', 'h1', 'img', 'main', 'p', 'video']);
   assert.equal(dom.links.length, written.length);
   assert.equal(dom.images.length, written.length);
   assert.equal(dom.videos.length, written.length);

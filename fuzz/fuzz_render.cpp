@@ -234,5 +234,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   render(text, vorn::RenderFormat::text, false, false, result);
   check(result.status == vorn::RenderStatus::ok, "text failed");
+
+  // Positions in UTF-16 units and code points: as many objects, each range
+  // inside the text counted in that unit.
+  for (const auto unit : {vorn::PositionUnit::utf16, vorn::PositionUnit::code_points}) {
+    std::size_t length = 0;
+    for (const char c : text) {
+      const auto b = static_cast<unsigned char>(c);
+      if ((b & 0xC0) != 0x80) length += unit == vorn::PositionUnit::utf16 && b >= 0xF0 ? 2 : 1;
+    }
+    vorn::RenderOptions o;
+    o.format = vorn::RenderFormat::json;
+    o.sourcepos = true;
+    o.positions = unit;
+    const std::string positioned = vorn::render_to_string(text, o, &result);
+    check(result.status == vorn::RenderStatus::ok, "json with positions failed");
+    std::size_t lines = 0;
+    for (std::size_t from = 0, lf; (lf = positioned.find('\n', from)) != std::string::npos; from = lf + 1, ++lines) {
+      const std::string_view line = std::string_view(positioned).substr(from, lf - from);
+      const std::size_t b = line.rfind(",\"begin\":");
+      const std::size_t e = line.rfind(",\"end\":");
+      check(b != std::string_view::npos && e != std::string_view::npos, "a line without its positions");
+      const unsigned long begin = std::stoul(std::string(line.substr(b + 9)));
+      const unsigned long end = std::stoul(std::string(line.substr(e + 7)));
+      check(begin <= end && end <= length, "a position outside the text");
+    }
+    check(lines == objects.size(), "positioned JSON lines are not one per object");
+  }
   return 0;
 }

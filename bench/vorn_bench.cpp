@@ -5,6 +5,7 @@
 //   output_floor    alloc_floor + every record written in base64 to /dev/null
 //   vorn_output     vorn_parse + the driver's record writer to /dev/null + free
 //   scan_noop       the zero-copy pass with a visitor that only counts
+//   scan_display    scan_noop in the display reading (the renderers' reading)
 //   scan_runs       the same, the visitor taking plain characters in runs
 //   peer_noop       md4c's parser with no-op callbacks
 //   parse_cpp       vorn::parse, owned C++ objects
@@ -97,6 +98,14 @@ void register_all(const Input& in) {
     for (auto _ : state) {
       vorn::ObjectCounter v;
       vorn::scan(in.text, v);
+      benchmark::DoNotOptimize(v.count);
+    }
+    set_bytes(state, in);
+  });
+  benchmark::RegisterBenchmark(("scan_display/" + name).c_str(), [&in](benchmark::State& state) {
+    for (auto _ : state) {
+      vorn::ObjectCounter v;
+      vorn::scan(in.text, v, vorn::Reading::display);
       benchmark::DoNotOptimize(v.count);
     }
     set_bytes(state, in);

@@ -39,6 +39,15 @@ void check_block_text(const char* s) {
   check(n == 0 || s[n - 1] == '\n', "block text does not end in a line feed");
 }
 
+bool has_construct_line(std::string_view text) {
+  vorn::LineCursor lines(text);
+  std::string_view line;
+  while (lines.next(line)) {
+    if (vorn::is_construct_line(line)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -57,6 +66,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vorn::RunCounter runs;
     vorn::scan_valid(text, runs);
   }
+  // The display reading: the same agreement between the passes, and, where
+  // nothing it reads differently is present, the exact reading's objects.
+  const std::string display = vorn::test::trace_scan(text, vorn::Reading::display);
+  check(display == vorn::test::trace_scan_bytewise(text, vorn::Reading::display),
+        "display reading: scan and the bytewise reading disagree");
+  if (vorn::utf8_first_invalid(text) == std::string_view::npos) {
+    check(vorn::test::trace_scan_valid(text, vorn::Reading::display) == display,
+          "display reading: scan_valid and scan disagree on well-formed text");
+  }
+  if (text.find_first_of(":[") == std::string::npos && !text.starts_with(vorn::byte_order_mark) &&
+      !has_construct_line(text)) {
+    check(display == vorn::test::trace_scan(text), "display reading differs where it reads alike");
+  }
+
   // Source ranges keep their promises on any bytes, well-formed or not.
   check(vorn::test::check_ranges(text).empty(), "a source range breaks its promise");
 

@@ -55,6 +55,7 @@ struct Row {
   std::vector<std::pair<VobjType, std::size_t>> counts;
   const char* first;
   const char* last;
+  Reading reading = Reading::exact;
 };
 
 
@@ -91,11 +92,35 @@ TEST(Pathological, ShapeOfLargeInputs) {
        {{VobjType::ITALIC, 1}, {VobjType::NL, 1}}, "ITALIC", "NL"},
       {"long run of 4-byte characters", [] { return repeat("😀", 10'000'000); },
        {{VobjType::CHAR, 10'000'000}, {VobjType::NL, 1}}, "CHAR \"😀\"", "NL"},
+      // The display reading: a ":" or "[" that opens nothing is a character,
+      // and the scan goes on after it; none may send it back over the line.
+      {"display: 50 MB of colons", [] { return line_of(':'); },
+       {{VobjType::CHAR, 50'000'000}, {VobjType::NL, 1}}, "CHAR", "NL", Reading::display},
+      {"display: 50 MB of [", [] { return line_of('['); },
+       {{VobjType::CHAR, 50'000'000}, {VobjType::NL, 1}}, "CHAR", "NL", Reading::display},
+      {"display: names never closed", [] { return repeat(":name ", 10'000'000); },
+       {{VobjType::CHAR, 60'000'000}, {VobjType::NL, 1}}, "CHAR", "NL", Reading::display},
+      {"display: unclosed links on one line", [] { return repeat("[a](", 10'000'000); },
+       {{VobjType::CHAR, 40'000'000}, {VobjType::NL, 1}}, "CHAR", "NL", Reading::display},
+      {"display: addresses left open, one closed at the end",
+       [] { return repeat("[](", 3'000'000) + ")"; },
+       {{VobjType::CHAR, 9'000'000 - 3}, {VobjType::URL, 1}, {VobjType::NL, 1}}, "CHAR", "NL",
+       Reading::display},
+      // The first half stays open; the first link of the second half takes
+      // every ")" as the end of its address.
+      {"display: open addresses, then half of them closed",
+       [] { return repeat("[](", 2'000'000) + std::string(1'000'000, ')'); },
+       {{VobjType::CHAR, 3'000'000}, {VobjType::URL, 1}, {VobjType::NL, 1}}, "CHAR", "NL",
+       Reading::display},
+      {"display: deep parentheses around many links",
+       [] { return std::string(1'000'000, '(') + repeat("[a](b)", 1'000'000); },
+       {{VobjType::CHAR, 1'000'000}, {VobjType::URL, 1'000'000}, {VobjType::NL, 1}}, "CHAR", "NL",
+       Reading::display},
   };
   for (const Row& row : rows) {
     const std::string text = row.make();
     Shape shape;
-    scan(text, shape);
+    scan(text, shape, row.reading);
     std::size_t total = 0;
     for (const auto& [type, n] : row.counts) {
       EXPECT_EQ(shape.count[static_cast<std::size_t>(type)], n)

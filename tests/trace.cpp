@@ -55,21 +55,21 @@ struct Tracer {
 
 }  // namespace
 
-std::string trace_scan(std::string_view text) {
+std::string trace_scan(std::string_view text, Reading reading) {
   Tracer tracer{text, {}};
-  scan(text, tracer);
+  scan(text, tracer, reading);
   return tracer.out;
 }
 
-std::string trace_scan_valid(std::string_view text) {
+std::string trace_scan_valid(std::string_view text, Reading reading) {
   Tracer tracer{text, {}};
-  scan_valid(text, tracer);
+  scan_valid(text, tracer, reading);
   return tracer.out;
 }
 
-std::string trace_scan_bytewise(std::string_view text) {
+std::string trace_scan_bytewise(std::string_view text, Reading reading) {
   Tracer tracer{text, {}};
-  scan_bytewise(text, tracer);
+  scan_bytewise(text, tracer, reading);
   return tracer.out;
 }
 

@@ -6,11 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "display_reading.hpp"
+
 namespace vorn::test {
 
-std::string trace_scan(std::string_view text);
-std::string trace_scan_bytewise(std::string_view text);
+std::string trace_scan(std::string_view text, Reading reading = Reading::exact);
+std::string trace_scan_bytewise(std::string_view text, Reading reading = Reading::exact);
 // scan_valid's reading, for well-formed text.
-std::string trace_scan_valid(std::string_view text);
+std::string trace_scan_valid(std::string_view text, Reading reading = Reading::exact);
 
 }  // namespace vorn::test

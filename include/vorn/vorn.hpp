@@ -32,6 +32,41 @@
 //       bytes make up a plain character is then unspecified.
 //
 // ---------------------------------------------------------------------------
+// Two readings
+//
+//   vorn::scan(text, visitor, vorn::Reading::display);   (and scan_valid)
+//
+// The language reads every ":" as an emoji name that runs to the next ":" or
+// the end of the line, and takes the character after a link's "]" as read,
+// whatever it is: that is its definition, what parse(), vorn_parse and the
+// vorn tool give, and the scan's default (Reading::exact). Ordinary prose is
+// full of colons and brackets, so "Note: **bold**" or "See [1] and (2)" read
+// that way are not what their writer meant. The display reading, which the
+// renderers show, differs in five points only:
+//   1. A ":" opens an emoji only where a name of ASCII letters, digits, "_",
+//      "+" and "-" follows and a ":" closes it on the line (":smile:",
+//      ":+1:", ":t-rex:"); its range is ":name:". Any other ":" is a CHAR.
+//   2. A "[" opens a link only where its "]" (found as the language finds
+//      it, escapes skipped) is followed at once by "(", and a ")" on the line
+//      balances that "(" (nested parentheses counted, a character after a
+//      backslash skipped): "[Foo](wiki/Foo_(bar))" is one link. The range
+//      runs from "[" through that ")"; any other "[" is a CHAR. `url` is the
+//      address as written: in it "\(", "\)" and "\\" stand for "(", ")"
+//      and "\", and vorn::for_each_address_piece(url, f) hands `f` the
+//      pieces of the address they stand for, without copying.
+//   3. A UTF-8 byte-order mark at the very start is no part of the document:
+//      the first line starts after it (ranges still count its bytes).
+//   4. A line construct's line yields no inline objects of its markers: an
+//      image, video, rule or block line gives its one object (and its NL);
+//      a header gives its object, then the inline objects of its content,
+//      which start after "# ". (The exact reading scans the whole line, so
+//      "___" also gives an UNDERLINE of "_".)
+//   5. (For the renderers: a code block's language is the word after its
+//      fence; the scan hands the block as in the exact reading.)
+// Everything else reads alike. Both readings copy nothing and take time in
+// proportion to the text (see below for the one allocation).
+//
+// ---------------------------------------------------------------------------
 // The visitor
 //
 // A visitor is any type with these members (`ScanVisitor` checks them). The
@@ -125,7 +160,11 @@
 // - No function keeps state between calls or touches shared data: any of them
 //   may run on several threads at once, each on its own (or the same
 //   read-only) text. A visitor is used by one scan at a time.
-// - Nothing here allocates but parse() and BlockText::to_string(), which
+// - The display reading allocates on one kind of line only: one where a
+//   link's address is left open with more than 64 parentheses open at once
+//   (about 8 bytes for each, freed at the end of the line; without that
+//   memory it counts again for each link, slower, with the same objects).
+// - Nothing else here allocates but parse() and BlockText::to_string(), which
 //   throw std::bad_alloc when memory runs out.
 //
 // ---------------------------------------------------------------------------
@@ -175,7 +214,11 @@ namespace vorn {
 //
 //   std::vector<Vobj> parse(std::string_view text);
 //   template <ScanVisitor V> void scan(std::string_view text, V& visitor);
+//   template <ScanVisitor V> void scan(std::string_view text, V& visitor, Reading reading);
 //   template <ScanVisitor V> void scan_valid(std::string_view text, V& visitor);
+//   template <ScanVisitor V> void scan_valid(std::string_view text, V& visitor, Reading reading);
+//   enum class Reading { exact, display };
+//   template <class F> void for_each_address_piece(std::string_view url, F&& f);
 //
 //   struct Range { std::size_t begin, end; std::size_t size() const; };
 //   constexpr bool span_closed(VobjType type, std::string_view text, Range r);

@@ -7,9 +7,12 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
+#include <type_traits>
 
 #include "byte_classes.hpp"
+#include "display_reading.hpp"
 #include "source_range.hpp"
 #include "span_reader.hpp"
 #include "utf8.hpp"
@@ -80,8 +83,13 @@ concept EscapedRunVisitor = PlainRunVisitor<V> &&
 // window (it may end past it). Returns the bytes taken.
 // Sets `vouched` to false, and takes nothing, when the masks cannot vouch
 // that they split the characters as their lead bytes do.
+// Inlined into the scan of each reading: called out of line, as the compiler
+// chooses to once both readings use it, it costs the scan of prose 8%.
 template <class Visitor>
-std::size_t plain_run(const char* run, std::size_t at, std::size_t left, const ByteMasks& w,
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline std::size_t plain_run(const char* run, std::size_t at, std::size_t left, const ByteMasks& w,
                       std::uint64_t backslashes, bool& vouched, Visitor& visitor) {
   const std::size_t lim = left < 64 ? left : 64;
   const std::uint64_t in_line = lim == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << lim) - 1;
@@ -167,16 +175,22 @@ std::size_t plain_run(const char* run, std::size_t at, std::size_t left, const B
 // without it, every character is read from its lead byte. Ranges are offsets
 // in that document: a character covers its bytes (and its backslash, when
 // escaped), a span or link runs from its opener through its closer, or to the
-// end of the line when it is not closed.
-template <class Visitor>
-void scan_inline(std::string_view line, std::size_t offset, ByteClasses* classes,
-                 Visitor& visitor) {
+// end of the line when it is not closed. In the display reading a ":" or "["
+// that opens no emoji or link is a plain character (see display_reading.hpp).
+// The reading is a template parameter so that each reading is compiled on
+// its own: the exact one pays nothing for the other.
+template <Reading reading, class Visitor>
+void scan_inline_as(std::string_view line, std::size_t offset, ByteClasses* classes,
+                    Visitor& visitor) {
   const char* s = line.data();
   const std::size_t n = line.size();
   std::size_t p = 0;
   // Bytes before this are read one by one: the masks could not vouch for
   // them (ill-formed text).
   std::size_t slow_until = 0;
+  // The display reading's links on this line, set up at its first "[".
+  [[maybe_unused]] std::conditional_t<reading == Reading::display, std::optional<DisplayLinks>, char>
+      links{};
 
   // Emits a span opened by `count` bytes `delim` at p and closed by the same.
   auto span = [&](VobjType type, char delim, std::size_t count) {
@@ -290,16 +304,47 @@ void scan_inline(std::string_view line, std::size_t offset, ByteClasses* classes
         span(VobjType::INLINECODE, '`', 1);
         break;
       case ':':
-        span(VobjType::EMOJI, ':', 1);
+        if constexpr (reading == Reading::exact) {
+          span(VobjType::EMOJI, ':', 1);
+        } else if (const std::size_t close = emoji_name_end(line, p + 1);
+                   close != std::string_view::npos) {
+          visitor.on_text(VobjType::EMOJI, line.substr(p + 1, close - p - 1),
+                          Range{offset + p, offset + close + 1});
+          p = close + 1;
+        } else {
+          one_char(1);
+        }
         break;
       default: {  // '['
-        const LinkParts link = read_link(line, p + 1);
-        visitor.on_link(VobjType::URL, link.alt, link.url,
-                        Range{offset + p, offset + (link.end < n ? link.end : n)});
-        p = link.end;
+        if constexpr (reading == Reading::display) {
+          if (!links) links.emplace(line);
+          std::string_view alt, url;
+          std::size_t end = 0;
+          if (links->find(p, alt, url, end)) {
+            visitor.on_link(VobjType::URL, alt, url, Range{offset + p, offset + end});
+            p = end;
+          } else {
+            one_char(1);
+          }
+        } else {
+          const LinkParts link = read_link(line, p + 1);
+          visitor.on_link(VobjType::URL, link.alt, link.url,
+                          Range{offset + p, offset + (link.end < n ? link.end : n)});
+          p = link.end;
+        }
         break;
       }
     }
+  }
+}
+
+template <class Visitor>
+void scan_inline(std::string_view line, std::size_t offset, ByteClasses* classes,
+                 Visitor& visitor, Reading reading = Reading::exact) {
+  if (reading == Reading::exact) {
+    scan_inline_as<Reading::exact>(line, offset, classes, visitor);
+  } else {
+    scan_inline_as<Reading::display>(line, offset, classes, visitor);
   }
 }
 

@@ -26,15 +26,19 @@ inline constexpr std::string_view warning_fence = "!!!";
 // A construct's range is its line without the line break; a block's runs on
 // through its terminator line (again without the line break), or to the end
 // of the text. A block moves `lines` past its terminator.
+// Returns where the line's own text starts, the part that the display
+// reading scans for inline objects: 0 without a construct, a header's
+// content after its marker, the end of the line for any other construct.
 template <class Visitor>
-void scan_line_construct(std::string_view text, std::string_view line, std::size_t at,
-                         LineCursor& lines, Visitor& visitor) {
-  if (line.size() < 2) return;  // every marker is at least two bytes
+std::size_t scan_line_construct(std::string_view text, std::string_view line, std::size_t at,
+                                LineCursor& lines, Visitor& visitor) {
+  if (line.size() < 2) return 0;  // every marker is at least two bytes
   const Range whole{at, at + line.size()};
   auto block = [&](VobjType type, std::string_view terminator) {
     std::size_t end = 0;
     const BlockText content = take_block(text, lines, terminator, end);
     visitor.on_block(type, content, Range{at, end});
+    return line.size();
   };
   switch (line[0]) {
     case '#': {
@@ -42,8 +46,9 @@ void scan_line_construct(std::string_view text, std::string_view line, std::size
       while (level < 4 && level < line.size() && line[level] == '#') ++level;
       if (level <= 3 && level < line.size() && line[level] == ' ') {
         visitor.on_header(static_cast<std::uint8_t>(level), line.substr(level + 1), whole);
+        return level + 1;
       }
-      return;
+      return 0;
     }
     case '!':
     case '?':
@@ -51,21 +56,20 @@ void scan_line_construct(std::string_view text, std::string_view line, std::size
         const LinkParts link = read_link(line, 2);
         visitor.on_link(line[0] == '!' ? VobjType::IMAGE : VobjType::VIDEO, link.alt, link.url,
                         whole);
-      } else if (line == warning_fence) {
-        block(VobjType::WARNING, warning_fence);
+        return line.size();
       }
-      return;
+      if (line == warning_fence) return block(VobjType::WARNING, warning_fence);
+      return 0;
     case '_':
-      if (line == "___") visitor.on_rule(whole);
-      return;
+      if (line != "___") return 0;
+      visitor.on_rule(whole);
+      return line.size();
     case '`':
-      if (line.starts_with(code_fence)) block(VobjType::CODEBLOCK, code_fence);
-      return;
+      return line.starts_with(code_fence) ? block(VobjType::CODEBLOCK, code_fence) : 0;
     case ':':
-      if (line == note_fence) block(VobjType::NOTE, note_fence);
-      return;
+      return line == note_fence ? block(VobjType::NOTE, note_fence) : 0;
     default:
-      return;
+      return 0;
   }
 }
 

@@ -55,6 +55,9 @@ class LineCursor {
   // Byte offset of the next line in the document.
   constexpr std::size_t position() const noexcept { return pos_; }
 
+  // Passes over `bytes` bytes before the first line.
+  constexpr void skip(std::size_t bytes) noexcept { pos_ += bytes; }
+
   // Takes the next line. Returns false when the document has no more.
   bool next(std::string_view& line) noexcept {
     if (pos_ >= text_.size()) return false;

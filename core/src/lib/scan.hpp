@@ -27,30 +27,40 @@ constexpr std::size_t max_objects(std::string_view text) noexcept {
 
 namespace detail {
 
-template <class Visitor>
-void scan_lines(std::string_view text, ByteClasses* classes, Visitor& visitor) {
+template <Reading reading, class Visitor>
+void scan_lines_as(std::string_view text, ByteClasses* classes, Visitor& visitor) {
   LineCursor lines(text);
+  // A byte-order mark is no part of the document in the display reading;
+  // positions still count its bytes.
+  if (reading == Reading::display && text.starts_with(byte_order_mark)) {
+    lines.skip(byte_order_mark.size());
+  }
   std::string_view line;
   while (classes != nullptr ? lines.next(line, *classes) : lines.next(line)) {
     const auto at = static_cast<std::size_t>(line.data() - text.data());
     // The line break that ends this line: its carriage return, if the line
     // lost one, and its line feed; nothing after a last line without one.
     const Range line_break{at + line.size(), lines.position()};
-    scan_line_construct(text, line, at, lines, visitor);
-    scan_inline(line, at, classes, visitor);
+    const std::size_t own = scan_line_construct(text, line, at, lines, visitor);
+    if constexpr (reading == Reading::exact) {
+      scan_inline_as<Reading::exact>(line, at, classes, visitor);
+    } else if (own < line.size()) {
+      // No echo of a construct's markers: its line's own text alone.
+      scan_inline_as<Reading::display>(line.substr(own), at + own, classes, visitor);
+    }
     visitor.on_newline(line_break);
   }
 }
 
 // The pass through the masks where the machine classifies bytes in vectors,
 // byte by byte elsewhere.
-template <class Visitor>
+template <Reading reading, class Visitor>
 void scan_text(std::string_view text, bool well_formed, Visitor& visitor) {
   if constexpr (vector_masks) {
     ByteClasses classes(text, well_formed);
-    scan_lines(text, &classes, visitor);
+    scan_lines_as<reading>(text, &classes, visitor);
   } else {
-    scan_lines(text, nullptr, visitor);
+    scan_lines_as<reading>(text, nullptr, visitor);
   }
 }
 
@@ -84,9 +94,20 @@ concept ScanVisitor = requires(V& v, std::string_view s, VobjType t, std::uint8_
   v.on_newline(r);
 };
 
+// The exact reading, the language's own. A caller that never asks for the
+// display reading compiles only this one: the two readings in one function
+// would make the compiler inline less of either.
 template <ScanVisitor Visitor>
 void scan(std::string_view text, Visitor& visitor) {
-  detail::scan_text(text, false, visitor);
+  detail::scan_text<Reading::exact>(text, false, visitor);
+}
+
+// The reading given: exact, or display (see display_reading.hpp), which
+// the renderers show.
+template <ScanVisitor Visitor>
+void scan(std::string_view text, Visitor& visitor, Reading reading) {
+  if (reading == Reading::exact) return detail::scan_text<Reading::exact>(text, false, visitor);
+  detail::scan_text<Reading::display>(text, false, visitor);
 }
 
 // The same pass over a text known to be well-formed UTF-8 (NUL bytes
@@ -96,14 +117,21 @@ void scan(std::string_view text, Visitor& visitor) {
 // not specified.
 template <ScanVisitor Visitor>
 void scan_valid(std::string_view text, Visitor& visitor) {
-  detail::scan_text(text, true, visitor);
+  detail::scan_text<Reading::exact>(text, true, visitor);
+}
+
+template <ScanVisitor Visitor>
+void scan_valid(std::string_view text, Visitor& visitor, Reading reading) {
+  if (reading == Reading::exact) return detail::scan_text<Reading::exact>(text, true, visitor);
+  detail::scan_text<Reading::display>(text, true, visitor);
 }
 
 // The same pass with every character read from its lead byte, no masks:
 // the plain reading that `scan` must agree with, for tests.
 template <ScanVisitor Visitor>
-void scan_bytewise(std::string_view text, Visitor& visitor) {
-  detail::scan_lines(text, nullptr, visitor);
+void scan_bytewise(std::string_view text, Visitor& visitor, Reading reading = Reading::exact) {
+  if (reading == Reading::exact) return detail::scan_lines_as<Reading::exact>(text, nullptr, visitor);
+  detail::scan_lines_as<Reading::display>(text, nullptr, visitor);
 }
 
 }  // namespace vorn

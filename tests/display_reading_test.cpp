@@ -1,0 +1,190 @@
+// The display reading of the scan: colons and brackets in prose, links with
+// balanced addresses, the byte-order mark, construct lines without echoes;
+// and where it must agree with the exact reading and with itself.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fixture.hpp"
+#include "scan.hpp"
+#include "trace.hpp"
+
+namespace vorn {
+namespace {
+
+// The objects in a short notation: runs of plain characters as one quoted
+// piece, every other object as TYPE(payload) with its range.
+struct Notation {
+  std::string out;
+  std::string chars;
+  void flush() {
+    if (chars.empty()) return;
+    out.append(" '").append(chars).append("'");
+    chars.clear();
+  }
+  // TYPE(a) or TYPE(a|b), then its range.
+  void put(std::string_view type, std::string_view a, const std::string_view* b, Range r) {
+    flush();
+    out.append(" ").append(type).append("(").append(a);
+    if (b != nullptr) out.append("|").append(*b);
+    out.append(")@").append(std::to_string(r.begin)).append("-").append(std::to_string(r.end));
+  }
+  void put(std::string_view type, Range r) {
+    flush();
+    out.append(" ").append(type).append("@").append(std::to_string(r.begin)).append("-").append(
+        std::to_string(r.end));
+  }
+  void on_char(std::string_view ch, Range) { chars.append(ch); }
+  void on_text(VobjType type, std::string_view t, Range r) { put(vobj_type_name(type), t, nullptr, r); }
+  void on_link(VobjType type, std::string_view alt, std::string_view url, Range r) {
+    put(vobj_type_name(type), alt, &url, r);
+  }
+  void on_header(std::uint8_t level, std::string_view content, Range r) {
+    const std::string type = "HEADER" + std::to_string(level);
+    put(type, content, nullptr, r);
+  }
+  void on_block(VobjType type, BlockText, Range r) { put(vobj_type_name(type), r); }
+  void on_rule(Range r) { put("HR", r); }
+  void on_newline(Range) {
+    flush();
+    out.append(" NL");
+  }
+};
+
+std::string notation(std::string_view text, Reading reading) {
+  Notation n;
+  scan(text, n, reading);
+  n.flush();
+  return n.out.empty() ? n.out : n.out.substr(1);
+}
+
+struct Case {
+  const char* in;
+  const char* display;
+  const char* exact = nullptr;  // where the two readings are worth setting side by side
+};
+
+TEST(DisplayReading, ColonsAndBracketsInProse) {
+  const Case cases[] = {
+      // Colons: labels, times, addresses; an emoji only as :name:.
+      {"Steps: see [docs](https://x.org)", "'Steps: see ' URL(docs|https://x.org)@11-32 NL",
+       "'Steps' EMOJI( see [docs](https)@5-24 '//x.org)' NL"},
+      {"Note: **bold** and :smile: ok", "'Note: ' BOLD(bold)@6-14 ' and ' EMOJI(smile)@19-26 ' ok' NL"},
+      {"at 10:30 or 10:45", "'at 10:30 or 10:45' NL", "'at 10' EMOJI(30 or 10)@5-15 '45' NL"},
+      {"https://example.org/a", "'https://example.org/a' NL"},
+      {":+1: :t-rex: :nope: :A_9:", "EMOJI(+1)@0-4 ' ' EMOJI(t-rex)@5-12 ' ' EMOJI(nope)@13-19 ' ' EMOJI(A_9)@20-25 NL"},
+      {":: :a b: x:y:", "':: :a b: x' EMOJI(y)@10-13 NL"},
+      {":smile", "':smile' NL", "EMOJI(smile)@0-6 NL"},
+      {"a:\\:b:", "'a::b:' NL"},
+      {"*a: b* :x:", "ITALIC(a: b)@0-6 ' ' EMOJI(x)@7-10 NL"},
+      // Brackets: a link only as [alt](address) with a balanced address.
+      {"See [1] and (2) for details.", "'See [1] and (2) for details.' NL",
+       "'See ' URL(1|and (2)@4-15 ' for details.' NL"},
+      {"[Foo](https://en.wikipedia.org/wiki/Foo_(bar))",
+       "URL(Foo|https://en.wikipedia.org/wiki/Foo_(bar))@0-46 NL",
+       "URL(Foo|https://en.wikipedia.org/wiki/Foo_(bar)@0-45 ')' NL"},
+      {"[a](b(c(d))e) f", "URL(a|b(c(d))e)@0-13 ' f' NL"},
+      {"[a](b (c) d", "'[a](b (c) d' NL"},
+      {"[a](b\\)c) [d](e\\(f)", "URL(a|b\\)c)@0-9 ' ' URL(d|e\\(f)@10-19 NL"},
+      {"[a](b\\\\)c)", "URL(a|b\\\\)@0-8 'c)' NL"},
+      {"[a] (b)", "'[a] (b)' NL"},
+      {"end [a]", "'end [a]' NL"},
+      {"[a](", "'[a](' NL"},
+      {"[a\\](b)](c)", "URL(a\\](b)|c)@0-11 NL"},
+      {"[a](b)(c)", "URL(a|b)@0-6 '(c)' NL"},
+      {"[[a](b)", "URL([a|b)@0-7 NL"},  // the alt runs to the first "]", as in the language
+      {"[a](x [b](y) z", "'[a](x ' URL(b|y)@6-12 ' z' NL"},
+      {"[](u) [t]()", "URL(|u)@0-5 ' ' URL(t|)@6-11 NL"},
+      {"*x [a](b) y* [*a*](b)", "ITALIC(x [a](b) y)@0-12 ' ' URL(*a*|b)@13-21 NL"},
+      {"\\[a](b)", "'[a](b)' NL"},
+      // Line constructs give their one object; a header its content's objects.
+      {"___", "HR@0-3 NL", "HR@0-3 UNDERLINE(_)@0-3 NL"},
+      {"```c\nx\n```\n:::\nn\n:::\n!!!\nw\n!!!",
+       "CODEBLOCK@0-10 NL NOTE@11-20 NL WARNING@21-30 NL"},
+      {"![i: a](u)\n?[v](u)", "IMAGE(i: a|u)@0-10 NL VIDEO(v|u)@11-18 NL"},
+      {"# Title :tada: [l](u)", "HEADER1(Title :tada: [l](u))@0-21 'Title ' EMOJI(tada)@8-14 ' ' URL(l|u)@15-21 NL"},
+      {"## a: b", "HEADER2(a: b)@0-7 'a: b' NL"},
+      {"#no header: x", "'#no header: x' NL"},
+      // A byte-order mark at the start is no part of the document.
+      {"\xEF\xBB\xBF# Title", "HEADER1(Title)@3-10 'Title' NL",
+       "'\xEF\xBB\xBF# Title' NL"},
+      {"a\n\xEF\xBB\xBF:x:", "'a' NL '\xEF\xBB\xBF' EMOJI(x)@5-8 NL"},
+      {"\xEF\xBB\xBF", "", "'\xEF\xBB\xBF' NL"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(notation(c.in, Reading::display), c.display) << test::quote(c.in);
+    if (c.exact != nullptr) {
+      EXPECT_EQ(notation(c.in, Reading::exact), c.exact) << test::quote(c.in);
+    }
+  }
+}
+
+TEST(DisplayReading, AddressPiecesStandForTheAddress) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"plain", "plain"},        {"a\\)b\\(c", "a)b(c"}, {"a\\\\b", "a\\b"},
+      {"a\\xb\\", "a\\xb\\"},    {"\\(", "("},           {"", ""},
+      {"\\\\\\)", "\\)"},
+  };
+  for (const auto& [url, meant] : cases) {
+    std::string joined;
+    for_each_address_piece(url, [&](std::string_view piece) { joined += piece; });
+    EXPECT_EQ(joined, meant) << url;
+  }
+}
+
+// Random documents from the pieces of markup.
+std::vector<std::string> random_documents(std::vector<std::string_view> pieces, int count,
+                                          std::uint32_t seed) {
+  std::vector<std::string> docs;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+  for (int n = 0; n < count; ++n) {
+    std::string doc;
+    for (int k = static_cast<int>(next() % 120); k > 0; --k) doc += pieces[next() % pieces.size()];
+    docs.push_back(std::move(doc));
+  }
+  return docs;
+}
+
+bool has_construct_line(std::string_view doc) {
+  LineCursor lines(doc);
+  std::string_view line;
+  while (lines.next(line)) {
+    if (is_construct_line(line)) return true;
+  }
+  return false;
+}
+
+// Without colons, brackets, construct lines or a byte-order mark, the two
+// readings are one: the same objects with the same views and ranges.
+TEST(DisplayReading, IsTheExactReadingWhereNothingDiffers) {
+  int compared = 0;
+  for (const std::string& doc : random_documents({"a", " ", "*", "**", "***", "~~", "__", "_", "`", "\\",
+                                                  "\\\\", "\n", "\r\n", "é", "中", "😀", "(", ")", "]",
+                                                  "x#", "!", "?"},
+                                                 3000, 19)) {
+    if (has_construct_line(doc)) continue;
+    ++compared;
+    ASSERT_EQ(test::trace_scan(doc, Reading::display), test::trace_scan(doc)) << test::quote(doc);
+  }
+  EXPECT_GT(compared, 1000);
+}
+
+// The masks and the byte-by-byte reading agree in the display reading too.
+TEST(DisplayReading, EveryPassGivesTheSameObjects) {
+  const std::string window(64, 'x');  // pieces long enough to cross the masks' windows
+  for (const std::string& doc :
+       random_documents({"a", " ", ":", "smile", ":+1:", "[", "]", "](", "(", ")", "\\", "*", "`",
+                         "\n", "\r\n", "# ", "![", "___\n", "```js\n", ":::\n", "é", "😀",
+                         "\xEF\xBB\xBF", window},
+                        3000, 20)) {
+    const std::string display = test::trace_scan(doc, Reading::display);
+    ASSERT_EQ(test::trace_scan_bytewise(doc, Reading::display), display) << test::quote(doc);
+    ASSERT_EQ(test::trace_scan_valid(doc, Reading::display), display) << test::quote(doc);
+  }
+}
+
+}  // namespace
+}  // namespace vorn

@@ -191,11 +191,12 @@ std::map<std::string, JsonLine::Value> expected_json(const vorn::Vobj& o) {
 }
 
 std::string render(std::string_view text, vorn::RenderFormat format, bool unsafe, bool sourcepos,
-                   vorn::RenderResult& result) {
+                   vorn::RenderResult& result, bool exact = false) {
   vorn::RenderOptions o;
   o.format = format;
   o.unsafe = unsafe;
   o.sourcepos = sourcepos;
+  o.exact = exact;
   return vorn::render_to_string(text, o, &result);
 }
 
@@ -213,14 +214,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
   }
-  for (const bool unsafe : {false, true}) {
-    const std::string html = render(text, vorn::RenderFormat::html, unsafe, !unsafe, result);
-    check(result.status == vorn::RenderStatus::ok, "html failed");
-    const std::string problem = vorn::test::check_html(html, !unsafe);
-    check(problem.empty(), "html: " + problem);
+  for (const bool exact : {false, true}) {
+    for (const bool unsafe : {false, true}) {
+      const std::string html = render(text, vorn::RenderFormat::html, unsafe, !unsafe, result, exact);
+      check(result.status == vorn::RenderStatus::ok, "html failed");
+      const std::string problem = vorn::test::check_html(html, !unsafe);
+      check(problem.empty(), "html: " + problem);
+    }
   }
 
-  const std::string json = render(text, vorn::RenderFormat::json, false, false, result);
+  // The display reading's JSON: one line per object of its scan.
+  {
+    vorn::ObjectCounter display;
+    vorn::scan(text, display, vorn::Reading::display);
+    const std::string lines = render(text, vorn::RenderFormat::json, false, false, result);
+    check(result.status == vorn::RenderStatus::ok, "json failed");
+    std::size_t count = 0;
+    for (const char c : lines) count += c == '\n';
+    check(count == display.count, "display JSON lines are not one per object");
+  }
+
+  // The exact reading's JSON against the parser's own objects.
+  const std::string json = render(text, vorn::RenderFormat::json, false, false, result, true);
   const std::vector<vorn::Vobj> objects = vorn::parse(text);
   std::size_t at = 0;
   for (const vorn::Vobj& o : objects) {
@@ -232,8 +247,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   check(at == json.size(), "more JSON lines than objects");
 
-  render(text, vorn::RenderFormat::text, false, false, result);
-  check(result.status == vorn::RenderStatus::ok, "text failed");
+  for (const bool exact : {false, true}) {
+    render(text, vorn::RenderFormat::text, false, false, result, exact);
+    check(result.status == vorn::RenderStatus::ok, "text failed");
+  }
 
   // Positions in UTF-16 units and code points: as many objects, each range
   // inside the text counted in that unit.
@@ -247,6 +264,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     o.format = vorn::RenderFormat::json;
     o.sourcepos = true;
     o.positions = unit;
+    o.exact = true;  // the parser's objects, counted below
     const std::string positioned = vorn::render_to_string(text, o, &result);
     check(result.status == vorn::RenderStatus::ok, "json with positions failed");
     std::size_t lines = 0;

@@ -40,21 +40,6 @@ std::size_t paragraph_end(std::string_view text, std::size_t at) {
   return end;
 }
 
-// The word that names a code block's language: right after the fence, up to
-// the first blank or the end of the line, made only of A-Z a-z 0-9 _ + - . #.
-std::string_view code_language(std::string_view opening_line) {
-  const std::string_view rest = opening_line.substr(code_fence.size());
-  std::size_t n = 0;
-  while (n < rest.size() && rest[n] != ' ' && rest[n] != '\t') {
-    const char c = rest[n];
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                    c == '_' || c == '+' || c == '-' || c == '.' || c == '#';
-    if (!ok) return {};
-    ++n;
-  }
-  return rest.substr(0, n);
-}
-
 struct HtmlRenderer {
   std::string_view text;
   const RenderOptions& options;
@@ -162,8 +147,12 @@ struct HtmlRenderer {
       }
     }
   }
+  // A link's address in the display reading reads "\(", "\)", "\\" as
+  // what they stand for; image and video lines are read as the language
+  // reads them.
   void attribute_url(std::string_view url, UrlUse use) {
-    if (options.unsafe || url_allowed(url, use)) put_url(out, url);
+    const bool address = use == UrlUse::link && !options.exact;
+    if (options.unsafe || url_allowed(url, use)) put_url(out, url, address);
   }
   void on_link(VobjType type, std::string_view alt, std::string_view url, Range r) {
     if (type == VobjType::URL) {
@@ -172,7 +161,13 @@ struct HtmlRenderer {
       out.put("<a href=\"");
       attribute_url(url, UrlUse::link);
       out.put("\">");
-      put_html(out, alt.empty() ? url : alt);
+      if (!alt.empty()) {
+        put_html(out, alt);
+      } else if (options.exact) {
+        put_html(out, url);
+      } else {
+        for_each_address_piece(url, [&](std::string_view piece) { put_html(out, piece); });
+      }
       out.put("</a>");
       return;
     }
@@ -278,6 +273,7 @@ struct FirstHeader {
 void put_title(std::string_view text, const RenderOptions& options, Output& out) {
   if (!options.title.empty()) return put_html(out, options.title);
   LineCursor lines(text);
+  if (!options.exact && text.starts_with(byte_order_mark)) lines.skip(byte_order_mark.size());
   std::string_view line;
   FirstHeader first;
   while (!first.found && lines.next(line)) {
@@ -299,8 +295,11 @@ void put_title(std::string_view text, const RenderOptions& options, Output& out)
       if (r.begin >= content_begin) plain.on_link(type, alt, url, r);
     }
   };
-  AfterMarker title{{text, put}, first.range.begin + first.level + 1u};
-  scan_inline(text.substr(first.range.begin, first.range.size()), first.range.begin, nullptr, title);
+  const Reading reading = reading_of(options);
+  AfterMarker title{{text, put, reading}, first.range.begin + first.level + 1u};
+  // The display reading scans the content alone; the exact one, the line.
+  const std::size_t from = reading == Reading::exact ? first.range.begin : title.content_begin;
+  scan_inline(text.substr(from, first.range.end - from), from, nullptr, title, reading);
 }
 
 }  // namespace
@@ -327,7 +326,7 @@ void render_html(std::string_view text, const RenderOptions& options, Output& ou
     out.put("</head>\n<body>\n<main>\n");
   }
   HtmlRenderer renderer{text, options, out, {}, PositionCounter(text, options.positions)};
-  scan_valid(text, renderer);
+  scan_valid(text, renderer, reading_of(options));
   renderer.finish();
   if (options.standalone) out.put("</main>\n</body>\n</html>\n");
 }

@@ -6,6 +6,7 @@
 #include <vorn/vorn.hpp>
 
 #include "escape.hpp"
+#include "line_state.hpp"
 #include "positions.hpp"
 #include "renderers.hpp"
 
@@ -14,6 +15,7 @@ namespace vorn::render_detail {
 namespace {
 
 struct JsonRenderer {
+  std::string_view text;
   const RenderOptions& options;
   Output& out;
   PositionCounter position;
@@ -65,7 +67,14 @@ struct JsonRenderer {
   void on_link(VobjType type, std::string_view alt, std::string_view url, Range r) {
     open(type);
     field("alt", alt);
-    field("url", url);
+    if (type == VobjType::URL && !options.exact) {
+      // The address the display reading's link stands for, its escapes read.
+      out.put(",\"url\":\"");
+      for_each_address_piece(url, [this](std::string_view piece) { put_json_chars(out, piece); });
+      out.put('"');
+    } else {
+      field("url", url);
+    }
     close(r);
   }
   void on_header(std::uint8_t level, std::string_view content, Range r) {
@@ -77,7 +86,11 @@ struct JsonRenderer {
   }
   void on_block(VobjType type, BlockText block, Range r) {
     open(type);
-    if (type == VobjType::CODEBLOCK) field("language", code_block_language);
+    if (type == VobjType::CODEBLOCK) {
+      // The display reading names the word the HTML's class names; the
+      // language's own reading, its constant.
+      field("language", options.exact ? code_block_language : code_language(line_at(text, r.begin)));
+    }
     out.put(type == VobjType::CODEBLOCK ? ",\"code\":\"" : ",\"text\":\"");
     block.for_each_piece([&](std::string_view piece) { put_json_chars(out, piece); });
     out.put('"');
@@ -97,8 +110,8 @@ struct JsonRenderer {
 }  // namespace
 
 void render_json(std::string_view text, const RenderOptions& options, Output& out) {
-  JsonRenderer renderer{options, out, PositionCounter(text, options.positions)};
-  scan_valid(text, renderer);
+  JsonRenderer renderer{text, options, out, PositionCounter(text, options.positions)};
+  scan_valid(text, renderer, reading_of(options));
 }
 
 }  // namespace vorn::render_detail

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vorn/render.hpp>
 #include <vorn/vorn.hpp>
 
 #include "emoji.hpp"
@@ -65,6 +66,26 @@ inline std::string_view line_at(std::string_view text, std::size_t at) noexcept 
   std::string_view line;
   lines.next(line);
   return line;
+}
+
+// The word that names a code block's language: right after the fence, up to
+// the first blank or the end of the line, made only of A-Z a-z 0-9 _ + - . #.
+inline std::string_view code_language(std::string_view opening_line) {
+  const std::string_view rest = opening_line.substr(code_fence.size());
+  std::size_t n = 0;
+  while (n < rest.size() && rest[n] != ' ' && rest[n] != '\t') {
+    const char c = rest[n];
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '_' || c == '+' || c == '-' || c == '.' || c == '#';
+    if (!ok) return {};
+    ++n;
+  }
+  return rest.substr(0, n);
+}
+
+// The reading the options ask for.
+inline Reading reading_of(const RenderOptions& options) noexcept {
+  return options.exact ? Reading::exact : Reading::display;
 }
 
 }  // namespace vorn::render_detail

@@ -16,6 +16,7 @@ template <class Put>
 struct PlainInline {
   std::string_view text;  // the document, for the source text of emoji
   Put put;
+  Reading reading;  // in the display reading, a link's address has escapes
 
   void on_char(std::string_view ch, Range) { put(ch); }
   void on_text(VobjType type, std::string_view t, Range r) {
@@ -24,7 +25,9 @@ struct PlainInline {
     put(emoji.empty() ? text.substr(r.begin, r.size()) : emoji);
   }
   void on_link(VobjType, std::string_view alt, std::string_view url, Range) {
-    put(alt.empty() ? url : alt);
+    if (!alt.empty()) return put(alt);
+    if (reading == Reading::exact) return put(url);
+    for_each_address_piece(url, put);
   }
 };
 

@@ -3,6 +3,7 @@
 #include <vorn/render.hpp>
 #include <vorn/vorn.hpp>
 
+#include "line_state.hpp"
 #include "output.hpp"
 #include "renderers.hpp"
 
@@ -45,7 +46,7 @@ RenderResult render(std::string_view text, const RenderOptions& options, RenderS
       render_detail::render_json(text, options, out);
       break;
     case RenderFormat::text:
-      render_detail::render_text(text, out);
+      render_detail::render_text(text, render_detail::reading_of(options), out);
       break;
     default:
       render_detail::render_html(text, options, out);

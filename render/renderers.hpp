@@ -11,6 +11,6 @@ namespace vorn::render_detail {
 
 void render_html(std::string_view text, const RenderOptions& options, Output& out);
 void render_json(std::string_view text, const RenderOptions& options, Output& out);
-void render_text(std::string_view text, Output& out);
+void render_text(std::string_view text, Reading reading, Output& out);
 
 }  // namespace vorn::render_detail

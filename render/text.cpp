@@ -55,9 +55,9 @@ struct TextRenderer {
 
 }  // namespace
 
-void render_text(std::string_view text, Output& out) {
-  TextRenderer renderer{{text, {&out}}, out, {}};
-  scan_valid(text, renderer);
+void render_text(std::string_view text, Reading reading, Output& out) {
+  TextRenderer renderer{{text, {&out}, reading}, out, {}};
+  scan_valid(text, renderer, reading);
 }
 
 }  // namespace vorn::render_detail

@@ -1,6 +1,7 @@
 #include "url.hpp"
 
 #include <cstddef>
+#include <vorn/vorn.hpp>
 
 namespace vorn::render_detail {
 
@@ -90,11 +91,13 @@ std::string_view trim_url(std::string_view url) noexcept {
 
 }  // namespace
 
-void put_url(Output& out, std::string_view url) {
+namespace {
+
+// One piece of a URL, percent-encoded and escaped (tab, LF, CR dropped).
+void put_url_piece(Output& out, std::string_view piece) {
   static constexpr char hex[] = "0123456789ABCDEF";
-  url = trim_url(url);
-  const char* p = url.data();
-  const char* end = p + url.size();
+  const char* p = piece.data();
+  const char* end = p + piece.size();
   const char* run = p;
   for (; p != end; ++p) {
     const auto c = static_cast<unsigned char>(*p);
@@ -113,6 +116,16 @@ void put_url(Output& out, std::string_view url) {
     run = p + 1;
   }
   out.put(std::string_view(run, static_cast<std::size_t>(end - run)));
+}
+
+}  // namespace
+
+void put_url(Output& out, std::string_view url, bool address_escapes) {
+  // Trimming before the escapes are read trims the same bytes: neither a
+  // blank nor a control is a backslash or a parenthesis.
+  url = trim_url(url);
+  if (!address_escapes) return put_url_piece(out, url);
+  for_each_address_piece(url, [&out](std::string_view piece) { put_url_piece(out, piece); });
 }
 
 }  // namespace vorn::render_detail

@@ -35,6 +35,7 @@ extern "C" int vorn_render(const char* text, size_t length, const vorn_render_op
     o.sourcepos = options->sourcepos != 0;
     o.unsafe = options->unsafe != 0;
     o.lang = options->lang != nullptr ? options->lang : "";
+    o.exact = options->exact != 0;
   }
   CallbackSink sink{write, context};
   const std::string_view doc = length == 0 ? std::string_view() : std::string_view(text, length);

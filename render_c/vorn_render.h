@@ -53,6 +53,8 @@ typedef struct vorn_render_options {
   int unsafe;        /* HTML: keep URLs of every scheme (still encoded). Trusted input only. */
   const char *lang;  /* HTML page: <html lang>, a language tag such as "en" or "pt-BR";
                         NULL or "": "en". Not well-formed: VORN_RENDER_BAD_ARGUMENT. */
+  int exact;         /* non-zero: the language's exact reading instead of the display
+                        reading (every ":" an emoji, every "[" a link; see vorn-render(1)) */
 } vorn_render_options;
 
 /*

@@ -1,7 +1,7 @@
 // vorn-render: renders documents as HTML, JSON Lines or plain text.
 //
 //   vorn-render [-t html|json|text] [--standalone] [--title TEXT] [--css URL]
-//               [--lang TAG] [--sourcepos] [--unsafe] [-o FILE] [FILE...]
+//               [--lang TAG] [--sourcepos] [--unsafe] [--exact] [-o FILE] [FILE...]
 //
 // Each file (standard input for "-" or none) is rendered in turn, on its
 // own, to standard output or FILE. A file that cannot be read or is not
@@ -31,7 +31,7 @@ namespace {
 
 constexpr const char* usage_line =
     "usage: vorn-render [-t html|json|text] [--standalone] [--title TEXT] [--css URL]\n"
-    "                   [--lang TAG] [--sourcepos] [--unsafe] [-o FILE] [FILE...]\n";
+    "                   [--lang TAG] [--sourcepos] [--unsafe] [--exact] [-o FILE] [FILE...]\n";
 
 constexpr const char* help_text =
     "Renders documents as HTML (the default), JSON Lines or plain text.\n"
@@ -43,6 +43,8 @@ constexpr const char* help_text =
     "      --lang TAG    the page's language, a tag such as en or pt-BR (default: en)\n"
     "      --sourcepos   html: data-sourcepos on blocks; json: begin and end offsets\n"
     "      --unsafe      keep links and images of every URL scheme (trusted input only)\n"
+    "      --exact       the language's exact reading: every ':' opens an emoji, every '['\n"
+    "                    a link (by default colons and brackets in prose stay text)\n"
     "  -o, --output FILE write to FILE instead of standard output\n"
     "  -h, --help        this help\n"
     "      --version     the version\n"
@@ -130,7 +132,7 @@ int usage_error(const std::string& message) {
 }
 
 int run(int argc, char** argv) {
-  enum { opt_title = 256, opt_css, opt_lang, opt_sourcepos, opt_unsafe, opt_version };
+  enum { opt_title = 256, opt_css, opt_lang, opt_sourcepos, opt_unsafe, opt_exact, opt_version };
   static const option long_options[] = {
       {"to", required_argument, nullptr, 't'},
       {"standalone", no_argument, nullptr, 's'},
@@ -139,6 +141,7 @@ int run(int argc, char** argv) {
       {"lang", required_argument, nullptr, opt_lang},
       {"sourcepos", no_argument, nullptr, opt_sourcepos},
       {"unsafe", no_argument, nullptr, opt_unsafe},
+      {"exact", no_argument, nullptr, opt_exact},
       {"output", required_argument, nullptr, 'o'},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, opt_version},
@@ -169,6 +172,7 @@ int run(int argc, char** argv) {
         break;
       case opt_sourcepos: options.sourcepos = true; break;
       case opt_unsafe: options.unsafe = true; break;
+      case opt_exact: options.exact = true; break;
       case 'o': output = optarg; break;
       case 'h': std::fputs(usage_line, stdout); std::fputs(help_text, stdout); return 0;
       case opt_version: std::puts("vorn-render " VORN_RENDER_TOOL_VERSION); return 0;

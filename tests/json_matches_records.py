@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Every line of `vorn-render -t json` parses with Python's JSON parser and
+"""Every line of `vorn-render -t json --exact` parses with Python's JSON parser and
 equals the object that `vorn` writes as a record, for the input of every case
 in the case files given and for random documents.
 
@@ -66,7 +66,7 @@ def reject_constant(name):
 
 def check(vorn, render, where, doc):
     rec = subprocess.run([vorn], input=doc, capture_output=True, check=True).stdout
-    out = subprocess.run([render, "-t", "json"], input=doc, capture_output=True, check=True).stdout
+    out = subprocess.run([render, "-t", "json", "--exact"], input=doc, capture_output=True, check=True).stdout
     lines = out.decode().split("\n")
     if lines.pop() != "":
         return f"{where}: output does not end with a line feed"

@@ -28,6 +28,7 @@ vorn::RenderOptions options_of(const RenderCase& c, vorn::RenderFormat format) {
   o.title = c.title;
   o.css = c.css;
   o.lang = c.lang;
+  o.exact = c.exact;
   return o;
 }
 
@@ -36,7 +37,7 @@ std::string render_c(const std::string& text, const vorn::RenderOptions& o, int*
   const vorn_render_options c{static_cast<int>(o.format), o.standalone,
                               o.title.empty() ? nullptr : o.title.data(),
                               o.css.empty() ? nullptr : o.css.data(), o.sourcepos, o.unsafe,
-                              o.lang.empty() ? nullptr : o.lang.data()};
+                              o.lang.empty() ? nullptr : o.lang.data(), o.exact};
   size_t bad = 0;
   *status = vorn_render(
       text.data(), text.size(), &c,
@@ -53,6 +54,7 @@ std::vector<std::string> tool_args(const RenderCase& c, const char* format, cons
   if (c.standalone) args.push_back("--standalone");
   if (c.sourcepos) args.push_back("--sourcepos");
   if (c.unsafe) args.push_back("--unsafe");
+  if (c.exact) args.push_back("--exact");
   if (!c.title.empty()) args.insert(args.end(), {"--title", c.title});
   if (!c.css.empty()) args.insert(args.end(), {"--css", c.css});
   if (!c.lang.empty()) args.insert(args.end(), {"--lang", c.lang});
@@ -140,21 +142,37 @@ std::string attribute(const std::string& html, const std::string& attr) {
   return html.substr(from, html.find('"', from) - from);
 }
 
+// `url` as a display reading link's address: every parenthesis escaped, so
+// that the address stands for the whole URL.
+std::string as_address(const std::string& url) {
+  std::string out;
+  for (const char c : url) {
+    if (c == '(' || c == ')' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 TEST(Rendering, HostileUrlsAsLinksImagesAndVideos) {
   for (const UrlCase& c : url_cases) {
-    // A ")" would end the URL early: these URLs are cut there, as written.
+    // A ")" ends the URL of an image or video line, and of a link in the
+    // exact reading: these URLs are cut there, as written. A link in the
+    // display reading holds the whole URL, its parentheses escaped.
     const std::string url = c.url.substr(0, c.url.find(')'));
-    const std::pair<std::string, const char*> forms[] = {
-        {"[<script>alert(1)</script>](" + url + ")", "href"},
-        {"![<b>alt</b>\"'](" + url + ")", "src"},
-        {"?[alt](" + url + ")", "src"}};
-    for (const auto& [doc, attr] : forms) {
+    for (const bool exact : {false, true}) {
+      const std::pair<std::string, const char*> forms[] = {
+          {"[<script>alert(1)</script>](" + (exact ? url : as_address(c.url)) + ")", "href"},
+          {"![<b>alt</b>\"'](" + url + ")", "src"},
+          {"?[alt](" + url + ")", "src"}};
+      for (const auto& [doc, attr] : forms) {
       const bool image = doc[0] == '!';
       for (const bool unsafe : {false, true}) {
         vorn::RenderOptions o;
         o.unsafe = unsafe;
+        o.exact = exact;
         const std::string html = vorn::render_to_string(doc, o);
-        const std::string what = testing::PrintToString(doc) + (unsafe ? " unsafe" : " safe");
+        const std::string what =
+            testing::PrintToString(doc) + (unsafe ? " unsafe" : " safe") + (exact ? " exact" : "");
         EXPECT_EQ(vorn::test::check_html(html, !unsafe), "") << what << "\n" << html;
         const bool dropped = !unsafe && (image ? c.image_dropped : c.dropped);
         const std::string value = attribute(html, attr);
@@ -167,6 +185,7 @@ TEST(Rendering, HostileUrlsAsLinksImagesAndVideos) {
         // Nothing from the document runs: no element but the renderer's own.
         EXPECT_EQ(html.find("<script"), std::string::npos) << what;
         EXPECT_EQ(html.find("<b>"), std::string::npos) << what;
+      }
       }
     }
   }
@@ -248,7 +267,7 @@ TEST(Rendering, LanguageTagIsCheckedEverywhere) {
   vorn::RenderResult result;
   EXPECT_EQ(vorn::render_to_string("# x", o, &result), "");
   EXPECT_EQ(result.status, vorn::RenderStatus::invalid_lang);
-  const vorn_render_options c{VORN_RENDER_HTML, 1, nullptr, nullptr, 0, 0, "en us"};
+  const vorn_render_options c{VORN_RENDER_HTML, 1, nullptr, nullptr, 0, 0, "en us", 0};
   int calls = 0;
   EXPECT_EQ(vorn_render("x", 1, &c, [](void* n, const char*, size_t) { return ++*static_cast<int*>(n), 0; },
                         &calls, nullptr),
@@ -405,7 +424,7 @@ TEST(RenderLibrary, RefusesIllFormedInputAndStopsOnWriteError) {
   EXPECT_EQ(vorn_render(nullptr, 0, nullptr, never, nullptr, nullptr), VORN_RENDER_OK);
   EXPECT_EQ(vorn_render(nullptr, 1, nullptr, never, nullptr, nullptr), VORN_RENDER_BAD_ARGUMENT);
   EXPECT_EQ(vorn_render("a", 1, nullptr, nullptr, nullptr, nullptr), VORN_RENDER_BAD_ARGUMENT);
-  vorn_render_options bad_format{7, 0, nullptr, nullptr, 0, 0, nullptr};
+  vorn_render_options bad_format{7, 0, nullptr, nullptr, 0, 0, nullptr, 0};
   EXPECT_EQ(vorn_render("a", 1, &bad_format, never, nullptr, nullptr), VORN_RENDER_BAD_ARGUMENT);
   EXPECT_STREQ(vorn_render_version(), VORN_RENDER_VERSION_STRING);
 }

@@ -72,6 +72,10 @@ struct RenderOptions {
   // html: keep URLs of every scheme (they are still percent-encoded and
   // escaped). Only for documents whose authors you trust.
   bool unsafe = false;
+  // Render the language's exact reading instead of the display reading
+  // (see <vorn/vorn.hpp>, "Two readings"): every ":" an emoji to the next
+  // one, every "[" a link. json then holds the objects vorn::parse gives.
+  bool exact = false;
 };
 
 // Where the output goes: `write(context, bytes, size)` is called with each

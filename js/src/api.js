@@ -27,7 +27,8 @@ function createVorn(instance) {
   wasm._initialize();
 
   const encoder = new TextEncoder();
-  const decoder = new TextDecoder();
+  // A byte-order mark is text like any other: never dropped from an output or a prefix.
+  const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
   const loneSurrogate = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
 
   const FORMAT = { html: 0, json: 1, text: 2, jsonArray: 3 };
@@ -88,7 +89,7 @@ function createVorn(instance) {
     // Positions index what the caller holds: a string's UTF-16 code units,
     // or the bytes of a Uint8Array.
     const flags = (options.standalone ? 1 : 0) | (options.sourcepos ? 2 : 0) | (options.unsafe ? 4 : 0) |
-                  (typeof text === 'string' ? 8 : 0);
+                  (typeof text === 'string' ? 8 : 0) | (options.exact ? 16 : 0);
     const [ptr, len] = copyIn(text, 'the text');
     let title = [0, 0];
     let css = [0, 0];
@@ -122,15 +123,15 @@ function createVorn(instance) {
     /** The document's objects, in order, shaped like the JSON Lines output. */
     parse(text, options = {}) {
       // The module writes the JSON Lines objects as one array.
-      return JSON.parse(render(text, FORMAT.jsonArray, { sourcepos: options?.sourcepos }));
+      return JSON.parse(render(text, FORMAT.jsonArray, { sourcepos: options?.sourcepos, exact: options?.exact }));
     },
     /** The document as HTML: a fragment, or a page with `standalone`. */
     renderHtml(text, options = {}) {
       return render(text, FORMAT.html, options);
     },
     /** The document as plain text: what a reader sees, without markup. */
-    renderText(text) {
-      return render(text, FORMAT.text);
+    renderText(text, options = {}) {
+      return render(text, FORMAT.text, { exact: options?.exact });
     },
     /** The WebAssembly module's memory: its size, and the bytes its heap has in use. */
     memoryUsage() {

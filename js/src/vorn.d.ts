@@ -30,12 +30,21 @@ export type VornObject = Positions &
 /** An object of `parse(text, { sourcepos: true })`: its positions are always there. */
 export type PositionedVornObject = VornObject & { begin: number; end: number };
 
-export interface ParseOptions {
+/** Which reading of the markup: the display reading by default, the language's own with `exact`. */
+export interface ReadingOptions {
+  /**
+   * Read the markup exactly as the language defines it: every `:` opens an emoji to the next one,
+   * every `[` a link. By default colons and brackets in prose stay text (`Note: **bold**`).
+   */
+  exact?: boolean;
+}
+
+export interface ParseOptions extends ReadingOptions {
   /** Add `begin` and `end` to every object. */
   sourcepos?: boolean;
 }
 
-export interface HtmlOptions {
+export interface HtmlOptions extends ReadingOptions {
   /** A whole page: doctype, charset, title, stylesheet. */
   standalone?: boolean;
   /** The page's title; by default the plain text of the first header, or "vorn". */
@@ -68,7 +77,7 @@ export function renderHtml(text: Text, options?: HtmlOptions): string;
  * The document as plain text, byte for byte what `vorn-render -t text` writes.
  * @throws {TypeError} on a lone surrogate, ill-formed UTF-8 or a NUL, naming the offset.
  */
-export function renderText(text: Text): string;
+export function renderText(text: Text, options?: ReadingOptions): string;
 
 /** The WebAssembly module's memory (it grows as needed and never shrinks) and its heap in use. */
 export function memoryUsage(): { memoryBytes: number; heapBytes: number };

@@ -11,7 +11,7 @@ import { memoryUsage, parse, renderHtml, renderText, version } from '../dist/vor
 import { readCases } from './cases.mjs';
 
 const tool = process.env.VORN_RENDER ?? fileURLToPath(new URL('../../out/vorn-render', import.meta.url));
-const decoder = new TextDecoder();
+const decoder = new TextDecoder('utf-8', { ignoreBOM: true });  // keeps a leading byte-order mark
 
 function vornRender(input, args) {
   const r = spawnSync(tool, args, { input });
@@ -50,16 +50,17 @@ function utf16Indices(bytes) {
   return index;
 }
 
-test('parse gives the objects of the C++ core', () => {
+test('parse gives the objects of the C++ core, in both readings', () => {
   for (const [where, input] of documents) {
-    for (const sourcepos of [false, true]) {
-      const lines = vornRender(input, sourcepos ? ['-t', 'json', '--sourcepos'] : ['-t', 'json']);
+    for (const [sourcepos, exact] of [[false, false], [true, false], [false, true], [true, true]]) {
+      const args = ['-t', 'json', ...(sourcepos ? ['--sourcepos'] : []), ...(exact ? ['--exact'] : [])];
+      const lines = vornRender(input, args);
       const expected = lines === '' ? [] : lines.slice(0, -1).split('\n').map((l) => JSON.parse(l));
-      assert.deepEqual(parse(input, { sourcepos }), expected, where);
+      assert.deepEqual(parse(input, { sourcepos, exact }), expected, where);
       // A string's positions are its own indices: the tool's byte offsets, counted in UTF-16.
       const index = utf16Indices(input);
       const inString = expected.map((o) => (sourcepos ? { ...o, begin: index.get(o.begin), end: index.get(o.end) } : o));
-      assert.deepEqual(parse(decoder.decode(input), { sourcepos }), inString, `${where} (string)`);
+      assert.deepEqual(parse(decoder.decode(input), { sourcepos, exact }), inString, `${where} (string)`);
     }
   }
 });
@@ -73,6 +74,8 @@ test('renderHtml and renderText write what vorn-render writes', () => {
       .replace(/data-sourcepos="(\d+)-(\d+)"/g, (_, b, e) => `data-sourcepos="${index.get(+b)}-${index.get(+e)}"`);
     assert.equal(renderHtml(decoder.decode(input), { sourcepos: true }), inString, `${where} (string)`);
     assert.equal(renderText(input), vornRender(input, ['-t', 'text']), where);
+    assert.equal(renderHtml(input, { exact: true }), vornRender(input, ['--exact']), `${where} (exact)`);
+    assert.equal(renderText(input, { exact: true }), vornRender(input, ['-t', 'text', '--exact']), `${where} (exact)`);
   }
 });
 
@@ -111,9 +114,10 @@ test('lang: the page\'s language tag, checked', () => {
 
 test('the rendering cases', () => {
   for (const c of readCases('rendering.txt')) {
-    const text = decoder.decode(c.input);
+    // Positions in the expected output count bytes: those cases go in as bytes.
+    const text = c.options.sourcepos ? c.input : decoder.decode(c.input);
     if (c.html !== undefined) assert.equal(renderHtml(text, c.options), c.html, `${c.where} ${c.name}`);
-    if (c.text !== undefined) assert.equal(renderText(c.input), c.text, `${c.where} ${c.name}`);
+    if (c.text !== undefined) assert.equal(renderText(c.input, c.options), c.text, `${c.where} ${c.name}`);
     if (c.json !== undefined) {
       const expected = c.json === '' ? [] : c.json.slice(0, -1).split('\n').map((l) => JSON.parse(l));
       assert.deepEqual(parse(text, c.options), expected, `${c.where} ${c.name}`);

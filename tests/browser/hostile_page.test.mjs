@@ -39,13 +39,15 @@ const urls = [
   [' data:im\rage/png;base64,iVBORw0KGgo= ', true, false],
   ['https://[::1]:1/x', false, false],
 ];
-// A ")" ends a link's URL in this markup: the URL is what comes before it.
+// A ")" ends the URL of an image or video line: the URL is what comes
+// before it. A link's address holds the whole URL, its parentheses escaped.
 const written = urls.map(([u, ...rest]) => [u.split(')')[0], ...rest]);
+const address = (u) => u.replace(/[()\\]/g, '\\$&');
 
 const document = [
   '# Hostile <script>alert(100)</script>',
   'Plain <script>alert(101)</script> and <img src=x onerror=alert(102)>',
-  ...written.flatMap(([u], i) => [`[link ${i} <script>alert(200)</script>](${u})`,
+  ...written.flatMap(([u], i) => [`[link ${i} <script>alert(200)</script>](${address(urls[i][0])})`,
                                   `![image ${i} " onerror="alert(201)](${u})`,
                                   `?[video ${i}' onerror='alert(202)](${u})`, '']),
 ].join('\n') + '\n';

@@ -15,6 +15,8 @@
 //                   the same on the text cut into messages of about 120
 //                   bytes, one call each
 //   render_json, render_text   the other two formats
+//   render_html_exact, render_text_exact
+//                   the same in the exact reading (the others read the display way)
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -158,10 +160,11 @@ void peer_discard(const MD_CHAR*, MD_SIZE size, void* context) {
 
 void register_render(const Input& in) {
   const std::string& name = in.name;
-  auto render_path = [&in](vorn::RenderFormat format) {
-    return [&in, format](benchmark::State& state) {
+  auto render_path = [&in](vorn::RenderFormat format, bool exact = false) {
+    return [&in, format, exact](benchmark::State& state) {
       vorn::RenderOptions options;
       options.format = format;
+      options.exact = exact;
       for (auto _ : state) {
         Discard out;
         vorn::render(in.text, options, vorn::RenderSink{&out, &discard});
@@ -173,6 +176,10 @@ void register_render(const Input& in) {
   benchmark::RegisterBenchmark(("render_html/" + name).c_str(), render_path(vorn::RenderFormat::html));
   benchmark::RegisterBenchmark(("render_json/" + name).c_str(), render_path(vorn::RenderFormat::json));
   benchmark::RegisterBenchmark(("render_text/" + name).c_str(), render_path(vorn::RenderFormat::text));
+  benchmark::RegisterBenchmark(("render_html_exact/" + name).c_str(),
+                               render_path(vorn::RenderFormat::html, true));
+  benchmark::RegisterBenchmark(("render_text_exact/" + name).c_str(),
+                               render_path(vorn::RenderFormat::text, true));
   benchmark::RegisterBenchmark(("peer_html/" + name).c_str(), [&in](benchmark::State& state) {
     for (auto _ : state) {
       Discard out;

@@ -1,9 +1,13 @@
-// unclosed: reports the spans and links that are never closed, with line and
-// column, the way a linter or an editor would. Reads a document on standard
-// input; exits 1 when it found any.
+// unclosed: reports the spans that are never closed, with line and column,
+// the way a linter or an editor would. Reads a document on standard input;
+// exits 1 when it found any.
 //
 //   unclosed < notes.vorn
 //   3:7: unclosed BOLD (runs to the end of the line)
+//
+// It walks the display reading, what a reader sees: a construct's line gives
+// no echo of its markers, so "___" or "```" is no span left open, and a
+// colon or bracket in prose is text, so only the spans a writer opened come.
 
 #include <cstdio>
 #include <iostream>
@@ -13,13 +17,12 @@
 
 namespace {
 
-// Only spans and links matter; every other object is ignored.
+// Only spans matter; every other object is ignored.
 struct Checker : vorn::IgnoreObjects {
   std::string_view text;
-  std::size_t line = 1;         // line number of the visited line
-  std::size_t line_start = 0;   // its byte offset
+  std::size_t line = 1;        // line number of the visited line
+  std::size_t line_start = 0;  // its byte offset
   std::size_t block_end = 0;   // where the block on the visited line ends
-  bool markup_line = false;     // the visited line is a rule, image, video or block
   int found = 0;
 
   void report(vorn::VobjType type, vorn::Range r) {
@@ -34,22 +37,9 @@ struct Checker : vorn::IgnoreObjects {
     ++found;
   }
   void on_text(vorn::VobjType type, std::string_view t, vorn::Range r) {
-    if (!markup_line && !vorn::span_closed(type, t, r)) report(type, r);
+    if (!vorn::span_closed(type, t, r)) report(type, r);
   }
-  void on_link(vorn::VobjType type, std::string_view alt, std::string_view url, vorn::Range r) {
-    if (type != vorn::VobjType::URL) {
-      markup_line = true;  // an image or video line
-    } else if (!markup_line && !vorn::link_closed(alt, url, r)) {
-      report(type, r);
-    }
-  }
-  // The markers of a rule or a block's opening line ("___", "```", ":::")
-  // also scan as spans; they are not what a writer left open.
-  void on_rule(vorn::Range) { markup_line = true; }
-  void on_block(vorn::VobjType, vorn::BlockText, vorn::Range r) {
-    markup_line = true;
-    block_end = r.end;
-  }
+  void on_block(vorn::VobjType, vorn::BlockText, vorn::Range r) { block_end = r.end; }
   void on_newline(vorn::Range r) {
     std::size_t next = r.end;
     ++line;
@@ -64,7 +54,6 @@ struct Checker : vorn::IgnoreObjects {
       block_end = 0;
     }
     line_start = next;
-    markup_line = false;
   }
 };
 
@@ -78,6 +67,6 @@ int main() {
   }
   Checker checker;
   checker.text = text;
-  vorn::scan(text, checker);
+  vorn::scan(text, checker, vorn::Reading::display);
   return checker.found > 0 ? 1 : 0;
 }

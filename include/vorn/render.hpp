@@ -4,7 +4,15 @@
 // Rendering streams: the text is scanned once, without building any object,
 // and the output goes to the caller's sink in pieces of at most 16 KiB as it
 // is produced, so memory stays flat whatever the document's size. Nothing is
-// allocated on the heap.
+// allocated on the heap (but on the one kind of line <vorn/vorn.hpp> names
+// under "Two readings").
+//
+// What is rendered: the display reading of the markup, as its writer means
+// it (see <vorn/vorn.hpp>, "Two readings"): a ":" opens an emoji only as
+// ":name:", a "[" a link only as "[alt](address)" with its parentheses
+// balanced, a byte-order mark at the start is dropped, a construct's line
+// shows no echo of its markers. So "Note: **bold**" renders its bold and
+// "See [1] and (2)" stays text. `exact` renders the language's own reading.
 //
 // What each format holds:
 //   html  Every line construct as its element (<h1>, <p><img>, <hr>, <pre><code>,
@@ -19,7 +27,11 @@
 //         browser finds it, leaves the attribute empty.
 //   json  One JSON object per line per object of the scan, in order:
 //         {"type":"CHAR","char":"a"}, {"type":"HEADER","level":1,"text":"Hi"},
-//         ... with "begin" and "end" (its source range) when `sourcepos`.
+//         ... with "begin" and "end" (its source range) when `sourcepos`. In
+//         the display reading a link's "url" is its address with "\(",
+//         "\)", "\\" read, and a code block's "language" the word after its
+//         fence (as in the HTML's class; "" without one); with `exact`, the
+//         objects of vorn::parse ("plain").
 //   text  What a reader sees, one output line per visited line, no markup.
 //
 // Input: UTF-8 without NUL bytes. Anything else is refused before a byte is

@@ -162,7 +162,7 @@
 //   read-only) text. A visitor is used by one scan at a time.
 // - The display reading allocates on one kind of line only: one where a
 //   link's address is left open with more than 64 parentheses open at once
-//   (about 8 bytes for each, freed at the end of the line; without that
+//   (about 8 bytes for each, kept for the rest of the scan; without that
 //   memory it counts again for each link, slower, with the same objects).
 // - Nothing else here allocates but parse() and BlockText::to_string(), which
 //   throw std::bad_alloc when memory runs out.

@@ -72,17 +72,34 @@ void for_each_address_piece(std::string_view url, Sink&& sink) {
 // same start) is balanced exactly when depth e - 1 is reached after it, which
 // the note answers at once; only a balanced one is then counted, up to its
 // ")", which the scan moves past.
+//
+// One object serves a whole scan, a line at a time (start_line): the scan of
+// a line then keeps no object that needs destroying, which keeps it as fast
+// as the exact reading's.
 class DisplayLinks {
  public:
-  explicit DisplayLinks(std::string_view line) noexcept : line_(line) {}
+  DisplayLinks() noexcept = default;
   DisplayLinks(const DisplayLinks&) = delete;
   DisplayLinks& operator=(const DisplayLinks&) = delete;
   ~DisplayLinks() {
     if (last_at_ != fixed_) std::free(last_at_);
   }
 
+  // Forgets the last line; links are then looked for in `line`.
+  void start_line(std::string_view line) noexcept {
+    line_ = line;
+    bracket_known_ = false;
+    failed_at_ = std::string_view::npos;
+    note_lost_ = false;
+  }
+
   // The link whose "[" is at `open`, if it is one: its alt, its address as
-  // written, and the offset just past its ")".
+  // written, and the offset just past its ")". Kept out of the scan's loop,
+  // whose every other step the compiler then inlines as in the exact
+  // reading; a "[" is rare enough for the call.
+#if defined(__GNUC__)
+  __attribute__((noinline))
+#endif
   bool find(std::size_t open, std::string_view& alt, std::string_view& url, std::size_t& end) noexcept {
     const std::size_t n = line_.size();
     const std::size_t start = open + 1;

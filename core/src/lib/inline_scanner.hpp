@@ -7,9 +7,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string_view>
-#include <type_traits>
 
 #include "byte_classes.hpp"
 #include "display_reading.hpp"
@@ -17,6 +15,12 @@
 #include "span_reader.hpp"
 #include "utf8.hpp"
 #include "vobj.hpp"
+
+#if defined(__GNUC__)
+#define VORN_ALWAYS_INLINE __attribute__((always_inline))
+#else
+#define VORN_ALWAYS_INLINE
+#endif
 
 namespace vorn {
 
@@ -86,10 +90,7 @@ concept EscapedRunVisitor = PlainRunVisitor<V> &&
 // Inlined into the scan of each reading: called out of line, as the compiler
 // chooses to once both readings use it, it costs the scan of prose 8%.
 template <class Visitor>
-#if defined(__GNUC__)
-__attribute__((always_inline))
-#endif
-inline std::size_t plain_run(const char* run, std::size_t at, std::size_t left, const ByteMasks& w,
+VORN_ALWAYS_INLINE inline std::size_t plain_run(const char* run, std::size_t at, std::size_t left, const ByteMasks& w,
                       std::uint64_t backslashes, bool& vouched, Visitor& visitor) {
   const std::size_t lim = left < 64 ? left : 64;
   const std::uint64_t in_line = lim == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << lim) - 1;
@@ -179,18 +180,18 @@ inline std::size_t plain_run(const char* run, std::size_t at, std::size_t left, 
 // that opens no emoji or link is a plain character (see display_reading.hpp).
 // The reading is a template parameter so that each reading is compiled on
 // its own: the exact one pays nothing for the other.
+// `links` serves the display reading (it may be null for the exact one).
 template <Reading reading, class Visitor>
 void scan_inline_as(std::string_view line, std::size_t offset, ByteClasses* classes,
-                    Visitor& visitor) {
+                    Visitor& visitor, [[maybe_unused]] DisplayLinks* links) {
   const char* s = line.data();
   const std::size_t n = line.size();
   std::size_t p = 0;
   // Bytes before this are read one by one: the masks could not vouch for
   // them (ill-formed text).
   std::size_t slow_until = 0;
-  // The display reading's links on this line, set up at its first "[".
-  [[maybe_unused]] std::conditional_t<reading == Reading::display, std::optional<DisplayLinks>, char>
-      links{};
+  // The display reading's links are looked for on this line, at its first "[".
+  [[maybe_unused]] bool links_on_line = false;
 
   // Emits a span opened by `count` bytes `delim` at p and closed by the same.
   auto span = [&](VobjType type, char delim, std::size_t count) {
@@ -201,8 +202,9 @@ void scan_inline_as(std::string_view line, std::size_t offset, ByteClasses* clas
                     Range{offset + p, offset + (next < n ? next : n)});
     p = next;
   };
-  // A plain character: a run of one for a visitor that takes runs.
-  auto one_char = [&](std::size_t len) {
+  // A plain character: a run of one for a visitor that takes runs. Inlined
+  // at every use, as the compiler does of its own accord while there are few.
+  auto one_char = [&](std::size_t len) VORN_ALWAYS_INLINE {
     const std::string_view ch(s + p, len);
     const Range r{offset + p, offset + p + len};
     if constexpr (PlainRunVisitor<Visitor>) {
@@ -317,7 +319,10 @@ void scan_inline_as(std::string_view line, std::size_t offset, ByteClasses* clas
         break;
       default: {  // '['
         if constexpr (reading == Reading::display) {
-          if (!links) links.emplace(line);
+          if (!links_on_line) {
+            links->start_line(line);
+            links_on_line = true;
+          }
           std::string_view alt, url;
           std::size_t end = 0;
           if (links->find(p, alt, url, end)) {
@@ -342,9 +347,10 @@ template <class Visitor>
 void scan_inline(std::string_view line, std::size_t offset, ByteClasses* classes,
                  Visitor& visitor, Reading reading = Reading::exact) {
   if (reading == Reading::exact) {
-    scan_inline_as<Reading::exact>(line, offset, classes, visitor);
+    scan_inline_as<Reading::exact>(line, offset, classes, visitor, nullptr);
   } else {
-    scan_inline_as<Reading::display>(line, offset, classes, visitor);
+    DisplayLinks links;
+    scan_inline_as<Reading::display>(line, offset, classes, visitor, &links);
   }
 }
 

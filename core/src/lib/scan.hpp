@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 #include "inline_scanner.hpp"
 #include "line_constructs.hpp"
@@ -35,6 +36,8 @@ void scan_lines_as(std::string_view text, ByteClasses* classes, Visitor& visitor
   if (reading == Reading::display && text.starts_with(byte_order_mark)) {
     lines.skip(byte_order_mark.size());
   }
+  // The display reading's link finder, one for the whole pass.
+  std::conditional_t<reading == Reading::display, DisplayLinks, char> links{};
   std::string_view line;
   while (classes != nullptr ? lines.next(line, *classes) : lines.next(line)) {
     const auto at = static_cast<std::size_t>(line.data() - text.data());
@@ -43,10 +46,10 @@ void scan_lines_as(std::string_view text, ByteClasses* classes, Visitor& visitor
     const Range line_break{at + line.size(), lines.position()};
     const std::size_t own = scan_line_construct(text, line, at, lines, visitor);
     if constexpr (reading == Reading::exact) {
-      scan_inline_as<Reading::exact>(line, at, classes, visitor);
+      scan_inline_as<Reading::exact>(line, at, classes, visitor, nullptr);
     } else if (own < line.size()) {
       // No echo of a construct's markers: its line's own text alone.
-      scan_inline_as<Reading::display>(line.substr(own), at + own, classes, visitor);
+      scan_inline_as<Reading::display>(line.substr(own), at + own, classes, visitor, &links);
     }
     visitor.on_newline(line_break);
   }

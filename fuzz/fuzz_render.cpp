@@ -216,7 +216,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (const bool exact : {false, true}) {
     for (const bool unsafe : {false, true}) {
-      const std::string html = render(text, vorn::RenderFormat::html, unsafe, !unsafe, result, exact);
+      const std::string html =
+          render(text, vorn::RenderFormat::html, unsafe, !unsafe, result, exact);
       check(result.status == vorn::RenderStatus::ok, "html failed");
       const std::string problem = vorn::test::check_html(html, !unsafe);
       check(problem.empty(), "html: " + problem);
@@ -268,11 +269,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string positioned = vorn::render_to_string(text, o, &result);
     check(result.status == vorn::RenderStatus::ok, "json with positions failed");
     std::size_t lines = 0;
-    for (std::size_t from = 0, lf; (lf = positioned.find('\n', from)) != std::string::npos; from = lf + 1, ++lines) {
+    for (std::size_t from = 0, lf; (lf = positioned.find('\n', from)) != std::string::npos;
+         from = lf + 1, ++lines) {
       const std::string_view line = std::string_view(positioned).substr(from, lf - from);
       const std::size_t b = line.rfind(",\"begin\":");
       const std::size_t e = line.rfind(",\"end\":");
-      check(b != std::string_view::npos && e != std::string_view::npos, "a line without its positions");
+      check(b != std::string_view::npos && e != std::string_view::npos,
+            "a line without its positions");
       const unsigned long begin = std::stoul(std::string(line.substr(b + 9)));
       const unsigned long end = std::stoul(std::string(line.substr(e + 7)));
       check(begin <= end && end <= length, "a position outside the text");

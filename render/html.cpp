@@ -308,8 +308,9 @@ void render_html(std::string_view text, const RenderOptions& options, Output& ou
   if (options.standalone) {
     out.put("<!DOCTYPE html>\n<html lang=\"");
     out.put(options.lang.empty() ? std::string_view("en") : options.lang);  // checked: [A-Za-z0-9-]
-    out.put("\">\n<head>\n<meta charset=\"utf-8\">\n"
-            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
+    out.put(
+        "\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
     put_title(text, options, out);
     out.put("</title>\n");
     if (options.css.empty()) {

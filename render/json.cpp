@@ -89,7 +89,8 @@ struct JsonRenderer {
     if (type == VobjType::CODEBLOCK) {
       // The display reading names the word the HTML's class names; the
       // language's own reading, its constant.
-      field("language", options.exact ? code_block_language : code_language(line_at(text, r.begin)));
+      field("language",
+            options.exact ? code_block_language : code_language(line_at(text, r.begin)));
     }
     out.put(type == VobjType::CODEBLOCK ? ",\"code\":\"" : ",\"text\":\"");
     block.for_each_piece([&](std::string_view piece) { put_json_chars(out, piece); });

@@ -166,13 +166,16 @@ int run(int argc, char** argv) {
       case opt_css: options.css = optarg; break;
       case opt_lang:
         if (!vorn::valid_language_tag(optarg)) {
-          return usage_error("'" + std::string(optarg) + "' is not a language tag (en, pt-BR, ...)");
+          return usage_error("'" + std::string(optarg) +
+                             "' is not a language tag (en, pt-BR, ...)");
         }
         options.lang = optarg;
         break;
       case opt_sourcepos: options.sourcepos = true; break;
       case opt_unsafe: options.unsafe = true; break;
-      case opt_exact: options.exact = true; break;
+      case opt_exact:
+        options.exact = true;
+        break;
       case 'o': output = optarg; break;
       case 'h': std::fputs(usage_line, stdout); std::fputs(help_text, stdout); return 0;
       case opt_version: std::puts("vorn-render " VORN_RENDER_TOOL_VERSION); return 0;

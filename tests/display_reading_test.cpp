@@ -34,11 +34,17 @@ struct Notation {
   }
   void put(std::string_view type, Range r) {
     flush();
-    out.append(" ").append(type).append("@").append(std::to_string(r.begin)).append("-").append(
-        std::to_string(r.end));
+    out.append(" ")
+        .append(type)
+        .append("@")
+        .append(std::to_string(r.begin))
+        .append("-")
+        .append(std::to_string(r.end));
   }
   void on_char(std::string_view ch, Range) { chars.append(ch); }
-  void on_text(VobjType type, std::string_view t, Range r) { put(vobj_type_name(type), t, nullptr, r); }
+  void on_text(VobjType type, std::string_view t, Range r) {
+    put(vobj_type_name(type), t, nullptr, r);
+  }
   void on_link(VobjType type, std::string_view alt, std::string_view url, Range r) {
     put(vobj_type_name(type), alt, &url, r);
   }
@@ -72,10 +78,12 @@ TEST(DisplayReading, ColonsAndBracketsInProse) {
       // Colons: labels, times, addresses; an emoji only as :name:.
       {"Steps: see [docs](https://x.org)", "'Steps: see ' URL(docs|https://x.org)@11-32 NL",
        "'Steps' EMOJI( see [docs](https)@5-24 '//x.org)' NL"},
-      {"Note: **bold** and :smile: ok", "'Note: ' BOLD(bold)@6-14 ' and ' EMOJI(smile)@19-26 ' ok' NL"},
+      {"Note: **bold** and :smile: ok",
+       "'Note: ' BOLD(bold)@6-14 ' and ' EMOJI(smile)@19-26 ' ok' NL"},
       {"at 10:30 or 10:45", "'at 10:30 or 10:45' NL", "'at 10' EMOJI(30 or 10)@5-15 '45' NL"},
       {"https://example.org/a", "'https://example.org/a' NL"},
-      {":+1: :t-rex: :nope: :A_9:", "EMOJI(+1)@0-4 ' ' EMOJI(t-rex)@5-12 ' ' EMOJI(nope)@13-19 ' ' EMOJI(A_9)@20-25 NL"},
+      {":+1: :t-rex: :nope: :A_9:",
+       "EMOJI(+1)@0-4 ' ' EMOJI(t-rex)@5-12 ' ' EMOJI(nope)@13-19 ' ' EMOJI(A_9)@20-25 NL"},
       {":: :a b: x:y:", "':: :a b: x' EMOJI(y)@10-13 NL"},
       {":smile", "':smile' NL", "EMOJI(smile)@0-6 NL"},
       {"a:\\:b:", "'a::b:' NL"},
@@ -105,12 +113,12 @@ TEST(DisplayReading, ColonsAndBracketsInProse) {
       {"```c\nx\n```\n:::\nn\n:::\n!!!\nw\n!!!",
        "CODEBLOCK@0-10 NL NOTE@11-20 NL WARNING@21-30 NL"},
       {"![i: a](u)\n?[v](u)", "IMAGE(i: a|u)@0-10 NL VIDEO(v|u)@11-18 NL"},
-      {"# Title :tada: [l](u)", "HEADER1(Title :tada: [l](u))@0-21 'Title ' EMOJI(tada)@8-14 ' ' URL(l|u)@15-21 NL"},
+      {"# Title :tada: [l](u)",
+       "HEADER1(Title :tada: [l](u))@0-21 'Title ' EMOJI(tada)@8-14 ' ' URL(l|u)@15-21 NL"},
       {"## a: b", "HEADER2(a: b)@0-7 'a: b' NL"},
       {"#no header: x", "'#no header: x' NL"},
       // A byte-order mark at the start is no part of the document.
-      {"\xEF\xBB\xBF# Title", "HEADER1(Title)@3-10 'Title' NL",
-       "'\xEF\xBB\xBF# Title' NL"},
+      {"\xEF\xBB\xBF# Title", "HEADER1(Title)@3-10 'Title' NL", "'\xEF\xBB\xBF# Title' NL"},
       {"a\n\xEF\xBB\xBF:x:", "'a' NL '\xEF\xBB\xBF' EMOJI(x)@5-8 NL"},
       {"\xEF\xBB\xBF", "", "'\xEF\xBB\xBF' NL"},
   };
@@ -124,8 +132,8 @@ TEST(DisplayReading, ColonsAndBracketsInProse) {
 
 TEST(DisplayReading, AddressPiecesStandForTheAddress) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"plain", "plain"},        {"a\\)b\\(c", "a)b(c"}, {"a\\\\b", "a\\b"},
-      {"a\\xb\\", "a\\xb\\"},    {"\\(", "("},           {"", ""},
+      {"plain", "plain"},     {"a\\)b\\(c", "a)b(c"}, {"a\\\\b", "a\\b"},
+      {"a\\xb\\", "a\\xb\\"}, {"\\(", "("},           {"", ""},
       {"\\\\\\)", "\\)"},
   };
   for (const auto& [url, meant] : cases) {
@@ -161,10 +169,10 @@ bool has_construct_line(std::string_view doc) {
 // readings are one: the same objects with the same views and ranges.
 TEST(DisplayReading, IsTheExactReadingWhereNothingDiffers) {
   int compared = 0;
-  for (const std::string& doc : random_documents({"a", " ", "*", "**", "***", "~~", "__", "_", "`", "\\",
-                                                  "\\\\", "\n", "\r\n", "é", "中", "😀", "(", ")", "]",
-                                                  "x#", "!", "?"},
-                                                 3000, 19)) {
+  for (const std::string& doc :
+       random_documents({"a",  " ",    "*", "**", "***", "~~", "__", "_", "`",  "\\", "\\\\",
+                         "\n", "\r\n", "é", "中", "😀",   "(",  ")",  "]", "x#", "!",  "?"},
+                        3000, 19)) {
     if (has_construct_line(doc)) continue;
     ++compared;
     ASSERT_EQ(test::trace_scan(doc, Reading::display), test::trace_scan(doc)) << test::quote(doc);
@@ -175,11 +183,11 @@ TEST(DisplayReading, IsTheExactReadingWhereNothingDiffers) {
 // The masks and the byte-by-byte reading agree in the display reading too.
 TEST(DisplayReading, EveryPassGivesTheSameObjects) {
   const std::string window(64, 'x');  // pieces long enough to cross the masks' windows
-  for (const std::string& doc :
-       random_documents({"a", " ", ":", "smile", ":+1:", "[", "]", "](", "(", ")", "\\", "*", "`",
-                         "\n", "\r\n", "# ", "![", "___\n", "```js\n", ":::\n", "é", "😀",
-                         "\xEF\xBB\xBF", window},
-                        3000, 20)) {
+  for (const std::string& doc : random_documents(
+           {"a",       " ",     ":", "smile", ":+1:",         "[",    "]",  "](", "(",
+            ")",       "\\",    "*", "`",     "\n",           "\r\n", "# ", "![", "___\n",
+            "```js\n", ":::\n", "é", "😀",     "\xEF\xBB\xBF", window},
+           3000, 20)) {
     const std::string display = test::trace_scan(doc, Reading::display);
     ASSERT_EQ(test::trace_scan_bytewise(doc, Reading::display), display) << test::quote(doc);
     ASSERT_EQ(test::trace_scan_valid(doc, Reading::display), display) << test::quote(doc);

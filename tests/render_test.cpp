@@ -34,10 +34,14 @@ vorn::RenderOptions options_of(const RenderCase& c, vorn::RenderFormat format) {
 
 std::string render_c(const std::string& text, const vorn::RenderOptions& o, int* status) {
   std::string out;
-  const vorn_render_options c{static_cast<int>(o.format), o.standalone,
+  const vorn_render_options c{static_cast<int>(o.format),
+                              o.standalone,
                               o.title.empty() ? nullptr : o.title.data(),
-                              o.css.empty() ? nullptr : o.css.data(), o.sourcepos, o.unsafe,
-                              o.lang.empty() ? nullptr : o.lang.data(), o.exact};
+                              o.css.empty() ? nullptr : o.css.data(),
+                              o.sourcepos,
+                              o.unsafe,
+                              o.lang.empty() ? nullptr : o.lang.data(),
+                              o.exact};
   size_t bad = 0;
   *status = vorn_render(
       text.data(), text.size(), &c,
@@ -165,27 +169,28 @@ TEST(Rendering, HostileUrlsAsLinksImagesAndVideos) {
           {"![<b>alt</b>\"'](" + url + ")", "src"},
           {"?[alt](" + url + ")", "src"}};
       for (const auto& [doc, attr] : forms) {
-      const bool image = doc[0] == '!';
-      for (const bool unsafe : {false, true}) {
-        vorn::RenderOptions o;
-        o.unsafe = unsafe;
-        o.exact = exact;
-        const std::string html = vorn::render_to_string(doc, o);
-        const std::string what =
-            testing::PrintToString(doc) + (unsafe ? " unsafe" : " safe") + (exact ? " exact" : "");
-        EXPECT_EQ(vorn::test::check_html(html, !unsafe), "") << what << "\n" << html;
-        const bool dropped = !unsafe && (image ? c.image_dropped : c.dropped);
-        const std::string value = attribute(html, attr);
-        if (dropped) {
-          EXPECT_EQ(value, "") << what;
-        } else {
-          EXPECT_NE(value, "") << what;
-          EXPECT_EQ(value.find_first_of(" \t\r\n\"'<>\x01"), std::string::npos) << what << ": " << value;
+        const bool image = doc[0] == '!';
+        for (const bool unsafe : {false, true}) {
+          vorn::RenderOptions o;
+          o.unsafe = unsafe;
+          o.exact = exact;
+          const std::string html = vorn::render_to_string(doc, o);
+          const std::string what = testing::PrintToString(doc) + (unsafe ? " unsafe" : " safe") +
+                                   (exact ? " exact" : "");
+          EXPECT_EQ(vorn::test::check_html(html, !unsafe), "") << what << "\n" << html;
+          const bool dropped = !unsafe && (image ? c.image_dropped : c.dropped);
+          const std::string value = attribute(html, attr);
+          if (dropped) {
+            EXPECT_EQ(value, "") << what;
+          } else {
+            EXPECT_NE(value, "") << what;
+            EXPECT_EQ(value.find_first_of(" \t\r\n\"'<>\x01"), std::string::npos)
+                << what << ": " << value;
+          }
+          // Nothing from the document runs: no element but the renderer's own.
+          EXPECT_EQ(html.find("<script"), std::string::npos) << what;
+          EXPECT_EQ(html.find("<b>"), std::string::npos) << what;
         }
-        // Nothing from the document runs: no element but the renderer's own.
-        EXPECT_EQ(html.find("<script"), std::string::npos) << what;
-        EXPECT_EQ(html.find("<b>"), std::string::npos) << what;
-      }
       }
     }
   }
@@ -208,7 +213,8 @@ TEST(Rendering, UrlsArePercentEncodedAndEscaped) {
 std::vector<std::size_t> positions_in(const std::string& out) {
   static const std::regex number(R"re("(?:begin|end)":(\d+)|data-sourcepos="(\d+)-(\d+)")re");
   std::vector<std::size_t> found;
-  for (auto m = std::sregex_iterator(out.begin(), out.end(), number); m != std::sregex_iterator(); ++m) {
+  for (auto m = std::sregex_iterator(out.begin(), out.end(), number); m != std::sregex_iterator();
+       ++m) {
     for (std::size_t g = 1; g <= 3; ++g) {
       if ((*m)[g].matched) found.push_back(std::stoul((*m)[g].str()));
     }
@@ -220,13 +226,26 @@ std::vector<std::size_t> positions_in(const std::string& out) {
 // counted again in those units: through both formats, on documents with
 // characters of every UTF-8 width.
 TEST(Rendering, PositionsCountTheCallersUnit) {
-  const char* pieces[] = {"a", "*", "**b**", "# ", "\n", "\r\n", "\xC3\xA9", "\xE4\xB8\xAD",
-                          "\xF0\x9F\x98\x80", "[l](\xF0\x9F\x98\x80)", "```\n", ":::\n", "___\n", " "};
+  const char* pieces[] = {"a",
+                          "*",
+                          "**b**",
+                          "# ",
+                          "\n",
+                          "\r\n",
+                          "\xC3\xA9",
+                          "\xE4\xB8\xAD",
+                          "\xF0\x9F\x98\x80",
+                          "[l](\xF0\x9F\x98\x80)",
+                          "```\n",
+                          ":::\n",
+                          "___\n",
+                          " "};
   std::uint32_t seed = 18;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
   for (int n = 0; n < 300; ++n) {
     std::string doc;
-    for (int k = static_cast<int>(next() % 40); k > 0; --k) doc += pieces[next() % std::size(pieces)];
+    for (int k = static_cast<int>(next() % 40); k > 0; --k)
+      doc += pieces[next() % std::size(pieces)];
     for (const auto format : {vorn::RenderFormat::json, vorn::RenderFormat::html}) {
       vorn::RenderOptions o;
       o.format = format;
@@ -246,7 +265,8 @@ TEST(Rendering, PositionsCountTheCallersUnit) {
           }
           expected.push_back(index);
         }
-        EXPECT_EQ(positions_in(vorn::render_to_string(doc, o)), expected) << testing::PrintToString(doc);
+        EXPECT_EQ(positions_in(vorn::render_to_string(doc, o)), expected)
+            << testing::PrintToString(doc);
       }
     }
   }
@@ -255,9 +275,11 @@ TEST(Rendering, PositionsCountTheCallersUnit) {
 // The page's language tag: written as given when well-formed, refused by
 // every interface otherwise, before anything is written.
 TEST(Rendering, LanguageTagIsCheckedEverywhere) {
-  const char* good[] = {"en", "pt-BR", "zh-Hant-TW", "de-CH-1996", "x-klingon", "sgn-BE-FR", "EN-gb"};
-  const char* bad[] = {"",        "e",       "en-",   "-en",          "en--us", "en_US",  "x",
-                       "123",     "en-toolongsub", "en\" onload=\"x", "é",      "i-"};
+  const char* good[] = {"en",        "pt-BR",     "zh-Hant-TW", "de-CH-1996",
+                        "x-klingon", "sgn-BE-FR", "EN-gb"};
+  const char* bad[] = {"",      "e", "en-", "-en",           "en--us",
+                       "en_US", "x", "123", "en-toolongsub", "en\" onload=\"x",
+                       "é",     "i-"};
   for (const char* tag : good) EXPECT_TRUE(vorn::valid_language_tag(tag)) << tag;
   for (const char* tag : bad) EXPECT_FALSE(vorn::valid_language_tag(tag)) << tag;
 
@@ -269,8 +291,9 @@ TEST(Rendering, LanguageTagIsCheckedEverywhere) {
   EXPECT_EQ(result.status, vorn::RenderStatus::invalid_lang);
   const vorn_render_options c{VORN_RENDER_HTML, 1, nullptr, nullptr, 0, 0, "en us", 0};
   int calls = 0;
-  EXPECT_EQ(vorn_render("x", 1, &c, [](void* n, const char*, size_t) { return ++*static_cast<int*>(n), 0; },
-                        &calls, nullptr),
+  EXPECT_EQ(vorn_render(
+                "x", 1, &c, [](void* n, const char*, size_t) { return ++*static_cast<int*>(n), 0; },
+                &calls, nullptr),
             VORN_RENDER_BAD_ARGUMENT);
   EXPECT_EQ(calls, 0);
   const auto r = vorn::test::run_program({VORN_RENDER_EXE, "--standalone", "--lang", "en us"});

@@ -19,6 +19,12 @@
 
 #include "span_reader.hpp"
 
+#if defined(__GNUC__)
+#define VORN_NOINLINE __attribute__((noinline))
+#else
+#define VORN_NOINLINE
+#endif
+
 namespace vorn {
 
 enum class Reading {
@@ -97,10 +103,8 @@ class DisplayLinks {
   // written, and the offset just past its ")". Kept out of the scan's loop,
   // whose every other step the compiler then inlines as in the exact
   // reading; a "[" is rare enough for the call.
-#if defined(__GNUC__)
-  __attribute__((noinline))
-#endif
-  bool find(std::size_t open, std::string_view& alt, std::string_view& url, std::size_t& end) noexcept {
+  VORN_NOINLINE bool find(std::size_t open, std::string_view& alt, std::string_view& url,
+                          std::size_t& end) noexcept {
     const std::size_t n = line_.size();
     const std::size_t start = open + 1;
     if (!(bracket_known_ && start >= bracket_from_ && start <= bracket_)) {
@@ -184,7 +188,8 @@ class DisplayLinks {
                                         : std::realloc(last_at_, grown * sizeof(std::size_t));
       if (bigger == nullptr) return false;
       if (last_at_ == fixed_) {
-        for (std::size_t i = 0; i < capacity_; ++i) static_cast<std::size_t*>(bigger)[i] = fixed_[i];
+        for (std::size_t i = 0; i < capacity_; ++i)
+          static_cast<std::size_t*>(bigger)[i] = fixed_[i];
       }
       last_at_ = static_cast<std::size_t*>(bigger);
       capacity_ = grown;

@@ -90,8 +90,9 @@ concept EscapedRunVisitor = PlainRunVisitor<V> &&
 // Inlined into the scan of each reading: called out of line, as the compiler
 // chooses to once both readings use it, it costs the scan of prose 8%.
 template <class Visitor>
-VORN_ALWAYS_INLINE inline std::size_t plain_run(const char* run, std::size_t at, std::size_t left, const ByteMasks& w,
-                      std::uint64_t backslashes, bool& vouched, Visitor& visitor) {
+VORN_ALWAYS_INLINE inline std::size_t plain_run(const char* run, std::size_t at, std::size_t left,
+                                                const ByteMasks& w, std::uint64_t backslashes,
+                                                bool& vouched, Visitor& visitor) {
   const std::size_t lim = left < 64 ? left : 64;
   const std::uint64_t in_line = lim == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << lim) - 1;
   const std::uint64_t starts = w.starts & in_line;
@@ -344,8 +345,8 @@ void scan_inline_as(std::string_view line, std::size_t offset, ByteClasses* clas
 }
 
 template <class Visitor>
-void scan_inline(std::string_view line, std::size_t offset, ByteClasses* classes,
-                 Visitor& visitor, Reading reading = Reading::exact) {
+void scan_inline(std::string_view line, std::size_t offset, ByteClasses* classes, Visitor& visitor,
+                 Reading reading = Reading::exact) {
   if (reading == Reading::exact) {
     scan_inline_as<Reading::exact>(line, offset, classes, visitor, nullptr);
   } else {

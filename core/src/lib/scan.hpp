@@ -133,7 +133,8 @@ void scan_valid(std::string_view text, Visitor& visitor, Reading reading) {
 // the plain reading that `scan` must agree with, for tests.
 template <ScanVisitor Visitor>
 void scan_bytewise(std::string_view text, Visitor& visitor, Reading reading = Reading::exact) {
-  if (reading == Reading::exact) return detail::scan_lines_as<Reading::exact>(text, nullptr, visitor);
+  if (reading == Reading::exact)
+    return detail::scan_lines_as<Reading::exact>(text, nullptr, visitor);
   detail::scan_lines_as<Reading::display>(text, nullptr, visitor);
 }
 

@@ -143,6 +143,82 @@ TEST(DisplayReading, AddressPiecesStandForTheAddress) {
   }
 }
 
+// The display reading's links found the plain way, each "[" searched from
+// scratch, for lines of brackets, parentheses, backslashes and letters: the
+// notation the scan must give. (The scan remembers its searches across a
+// line to stay linear; this does not.)
+std::string links_the_plain_way(std::string_view line) {
+  std::string out, chars;
+  auto flush = [&] {
+    if (!chars.empty()) out.append(" '").append(chars).append("'");
+    chars.clear();
+  };
+  std::size_t p = 0;
+  const std::size_t n = line.size();
+  while (p < n) {
+    const char c = line[p];
+    if (c == '\\') {
+      if (p + 1 >= n) {
+        chars += c;
+        break;
+      }
+      chars += line[p + 1];
+      p += 2;
+      continue;
+    }
+    if (c != '[') {
+      chars += c;
+      ++p;
+      continue;
+    }
+    std::size_t close = p + 1;  // the first "]", escapes skipped
+    while (close < n && line[close] != ']') close += line[close] == '\\' ? 2 : 1;
+    std::size_t end = std::string_view::npos;
+    if (close + 1 < n && line[close + 1] == '(') {
+      std::size_t depth = 1;
+      for (std::size_t i = close + 2; i < n; ++i) {
+        if (line[i] == '\\') {
+          ++i;
+        } else if (line[i] == '(') {
+          ++depth;
+        } else if (line[i] == ')' && --depth == 0) {
+          end = i;
+          break;
+        }
+      }
+    }
+    if (end == std::string_view::npos) {
+      chars += c;
+      ++p;
+      continue;
+    }
+    flush();
+    out.append(" URL(")
+        .append(line.substr(p + 1, close - p - 1))
+        .append("|")
+        .append(line.substr(close + 2, end - close - 2))
+        .append(")@")
+        .append(std::to_string(p))
+        .append("-")
+        .append(std::to_string(end + 1));
+    p = end + 1;
+  }
+  flush();
+  out.append(" NL");
+  return out.substr(1);
+}
+
+TEST(DisplayReading, LinksAsTheyAreFoundThePlainWay) {
+  const std::string_view pieces[] = {"[", "]", "(", ")", "\\", "a", "](", "((", "))", "[a](", "[]("};
+  std::uint32_t seed = 21;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+  for (int n = 0; n < 20000; ++n) {
+    std::string line;
+    for (int k = 1 + static_cast<int>(next() % 80); k > 0; --k) line += pieces[next() % std::size(pieces)];
+    ASSERT_EQ(notation(line, Reading::display), links_the_plain_way(line)) << test::quote(line);
+  }
+}
+
 // Random documents from the pieces of markup.
 std::vector<std::string> random_documents(std::vector<std::string_view> pieces, int count,
                                           std::uint32_t seed) {

@@ -41,7 +41,7 @@ extern "C" {
 #define VORN_RENDER_OK 0            /* all of the output was written */
 #define VORN_RENDER_INVALID_INPUT 1 /* ill-formed UTF-8 or a NUL byte; nothing written */
 #define VORN_RENDER_WRITE_FAILED 2  /* the callback returned non-zero; output stops there */
-#define VORN_RENDER_BAD_ARGUMENT 3  /* NULL text with a length or callback, or a bad option */
+#define VORN_RENDER_BAD_ARGUMENT 3  /* NULL callback, NULL text with a length, bad format or lang */
 
 typedef struct vorn_render_options {
   int format;        /* VORN_RENDER_HTML, _JSON or _TEXT */

@@ -147,26 +147,25 @@ struct HtmlRenderer {
       }
     }
   }
-  // A link's address in the display reading reads "\(", "\)", "\\" as
-  // what they stand for; image and video lines are read as the language
-  // reads them.
-  void attribute_url(std::string_view url, UrlUse use) {
-    const bool address = use == UrlUse::link && !options.exact;
-    if (options.unsafe || url_allowed(url, use)) put_url(out, url, address);
+  void attribute_url(std::string_view url, VobjType type) {
+    const UrlUse use = type == VobjType::URL     ? UrlUse::link
+                       : type == VobjType::IMAGE ? UrlUse::image
+                                                 : UrlUse::video;
+    if (options.unsafe || url_allowed(url, use))
+      put_url(out, url, is_address(type, reading_of(options)));
   }
   void on_link(VobjType type, std::string_view alt, std::string_view url, Range r) {
     if (type == VobjType::URL) {
       if (!takes_inline(r)) return;
       flush_run();
       out.put("<a href=\"");
-      attribute_url(url, UrlUse::link);
+      attribute_url(url, type);
       out.put("\">");
       if (!alt.empty()) {
         put_html(out, alt);
-      } else if (options.exact) {
-        put_html(out, url);
       } else {
-        for_each_address_piece(url, [&](std::string_view piece) { put_html(out, piece); });
+        for_each_url_piece(url, is_address(type, reading_of(options)),
+                           [&](std::string_view piece) { put_html(out, piece); });
       }
       out.put("</a>");
       return;
@@ -176,13 +175,13 @@ struct HtmlRenderer {
     sourcepos(r.begin, r.end);
     if (type == VobjType::IMAGE) {
       out.put("><img src=\"");
-      attribute_url(url, UrlUse::image);
+      attribute_url(url, type);
       out.put("\" alt=\"");
       put_html(out, alt);
       out.put("\"></p>\n");
     } else {
       out.put("><video src=\"");
-      attribute_url(url, UrlUse::video);
+      attribute_url(url, type);
       out.put("\" controls aria-label=\"");
       put_html(out, alt);
       out.put("\"></video></p>\n");
@@ -273,7 +272,7 @@ struct FirstHeader {
 void put_title(std::string_view text, const RenderOptions& options, Output& out) {
   if (!options.title.empty()) return put_html(out, options.title);
   LineCursor lines(text);
-  if (!options.exact && text.starts_with(byte_order_mark)) lines.skip(byte_order_mark.size());
+  lines.skip(first_line_at(text, reading_of(options)));
   std::string_view line;
   FirstHeader first;
   while (!first.found && lines.next(line)) {

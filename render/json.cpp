@@ -67,14 +67,10 @@ struct JsonRenderer {
   void on_link(VobjType type, std::string_view alt, std::string_view url, Range r) {
     open(type);
     field("alt", alt);
-    if (type == VobjType::URL && !options.exact) {
-      // The address the display reading's link stands for, its escapes read.
-      out.put(",\"url\":\"");
-      for_each_address_piece(url, [this](std::string_view piece) { put_json_chars(out, piece); });
-      out.put('"');
-    } else {
-      field("url", url);
-    }
+    out.put(",\"url\":\"");
+    for_each_url_piece(url, is_address(type, reading_of(options)),
+                       [this](std::string_view piece) { put_json_chars(out, piece); });
+    out.put('"');
     close(r);
   }
   void on_header(std::uint8_t level, std::string_view content, Range r) {

@@ -88,4 +88,18 @@ inline Reading reading_of(const RenderOptions& options) noexcept {
   return options.exact ? Reading::exact : Reading::display;
 }
 
+// Whether an object's URL is an address, as an inline link's is in the
+// display reading: "\(", "\)" and "\\" in it stand for "(", ")" and "\". An
+// image or video line's URL, and any in the exact reading, stands as written.
+constexpr bool is_address(VobjType type, Reading reading) noexcept {
+  return type == VobjType::URL && reading == Reading::display;
+}
+
+// Calls `sink(piece)` with the pieces of the URL that `url` stands for.
+template <class Sink>
+void for_each_url_piece(std::string_view url, bool address, Sink&& sink) {
+  if (address) return for_each_address_piece(url, sink);
+  if (!url.empty()) sink(url);
+}
+
 }  // namespace vorn::render_detail

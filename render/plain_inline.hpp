@@ -24,10 +24,9 @@ struct PlainInline {
     const std::string_view emoji = emoji_of(t, r);
     put(emoji.empty() ? text.substr(r.begin, r.size()) : emoji);
   }
-  void on_link(VobjType, std::string_view alt, std::string_view url, Range) {
+  void on_link(VobjType type, std::string_view alt, std::string_view url, Range) {
     if (!alt.empty()) return put(alt);
-    if (reading == Reading::exact) return put(url);
-    for_each_address_piece(url, put);
+    for_each_url_piece(url, is_address(type, reading), put);
   }
 };
 

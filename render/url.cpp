@@ -1,7 +1,8 @@
 #include "url.hpp"
 
 #include <cstddef>
-#include <vorn/vorn.hpp>
+
+#include "line_state.hpp"
 
 namespace vorn::render_detail {
 
@@ -32,11 +33,20 @@ std::size_t read_word(std::string_view url, std::size_t i, Stop stop, char* word
   return i;
 }
 
+// `url` without the leading and trailing control characters and spaces that
+// a browser's URL parser strips.
+std::string_view trim_url(std::string_view url) noexcept {
+  while (!url.empty() && static_cast<unsigned char>(url.front()) <= 0x20) url.remove_prefix(1);
+  while (!url.empty() && static_cast<unsigned char>(url.back()) <= 0x20) url.remove_suffix(1);
+  return url;
+}
+
 }  // namespace
 
 bool url_allowed(std::string_view url, UrlUse use) noexcept {
+  // The URL that put_url writes: the same bytes are checked.
+  url = trim_url(url);
   std::size_t i = 0;
-  while (i < url.size() && static_cast<unsigned char>(url[i]) <= 0x20) ++i;
   if (i == url.size() || !alpha(url[i])) return true;  // no scheme: relative
   char scheme[8];
   std::size_t len = 0;
@@ -81,14 +91,6 @@ struct UrlSafe {
 };
 constexpr UrlSafe url_safe{};
 
-// `url` without the leading and trailing control characters and spaces that
-// a browser's URL parser strips.
-std::string_view trim_url(std::string_view url) noexcept {
-  while (!url.empty() && static_cast<unsigned char>(url.front()) <= 0x20) url.remove_prefix(1);
-  while (!url.empty() && static_cast<unsigned char>(url.back()) <= 0x20) url.remove_suffix(1);
-  return url;
-}
-
 }  // namespace
 
 namespace {
@@ -120,12 +122,11 @@ void put_url_piece(Output& out, std::string_view piece) {
 
 }  // namespace
 
-void put_url(Output& out, std::string_view url, bool address_escapes) {
+void put_url(Output& out, std::string_view url, bool address) {
   // Trimming before the escapes are read trims the same bytes: neither a
   // blank nor a control is a backslash or a parenthesis.
-  url = trim_url(url);
-  if (!address_escapes) return put_url_piece(out, url);
-  for_each_address_piece(url, [&out](std::string_view piece) { put_url_piece(out, piece); });
+  for_each_url_piece(trim_url(url), address,
+                     [&out](std::string_view piece) { put_url_piece(out, piece); });
 }
 
 }  // namespace vorn::render_detail

@@ -20,10 +20,10 @@ bool url_allowed(std::string_view url, UrlUse use) noexcept;
 // attribute: trimmed, tab, line feed and carriage return dropped anywhere
 // (so the URL written is the one url_allowed checked); then letters, digits
 // and -_.~!*'(),;:@&=+$/?#%[] stay (& and ' as entities), every other byte
-// becomes %XX. With `address_escapes` (a link's address in the display
-// reading), "\(", "\)" and "\\" are written as what they stand for; the
-// scheme url_allowed finds is the same either way, since each of those
-// pairs, like the character it stands for, ends a scheme.
-void put_url(Output& out, std::string_view url, bool address_escapes = false);
+// becomes %XX. When the URL is an `address` (see is_address), its "\(", "\)"
+// and "\\" are written as what they stand for; the scheme url_allowed finds
+// is the same either way, since each of those pairs, like the character it
+// stands for, ends a scheme.
+void put_url(Output& out, std::string_view url, bool address = false);
 
 }  // namespace vorn::render_detail

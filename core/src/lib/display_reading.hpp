@@ -34,6 +34,13 @@ enum class Reading {
 
 inline constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
+// Where the document's first line starts: after a byte-order mark in the
+// display reading, which takes it for no part of the document.
+constexpr std::size_t first_line_at(std::string_view text, Reading reading) noexcept {
+  return reading == Reading::display && text.starts_with(byte_order_mark) ? byte_order_mark.size()
+                                                                          : 0;
+}
+
 // A display reading emoji name: ASCII letters, digits, "_", "+" and "-".
 constexpr bool is_emoji_name_char(char c) noexcept {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||

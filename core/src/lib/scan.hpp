@@ -31,11 +31,7 @@ namespace detail {
 template <Reading reading, class Visitor>
 void scan_lines_as(std::string_view text, ByteClasses* classes, Visitor& visitor) {
   LineCursor lines(text);
-  // A byte-order mark is no part of the document in the display reading;
-  // positions still count its bytes.
-  if (reading == Reading::display && text.starts_with(byte_order_mark)) {
-    lines.skip(byte_order_mark.size());
-  }
+  lines.skip(first_line_at(text, reading));  // positions still count a skipped mark
   // The display reading's link finder, one for the whole pass.
   std::conditional_t<reading == Reading::display, DisplayLinks, char> links{};
   std::string_view line;

@@ -10,6 +10,7 @@
 #include "plain_inline.hpp"
 #include "positions.hpp"
 #include "renderers.hpp"
+#include "stream_core.hpp"
 #include "url.hpp"
 
 namespace vorn::render_detail {
@@ -43,11 +44,14 @@ std::size_t paragraph_end(std::string_view text, std::size_t at) {
 struct HtmlRenderer {
   std::string_view text;
   const RenderOptions& options;
-  Output& out;
+  Output* out;
   LineState line;
   PositionCounter position;
   std::uint8_t header_level = 0;
   bool in_paragraph = false;
+  // An open note or warning: whether a line break waits for the next line.
+  VobjType block_type = VobjType::CODEBLOCK;
+  bool pending_break = false;
   // Consecutive characters of the text not yet written: plain runs arrive
   // one character at a time and are escaped and written as one piece.
   const char* run_begin = nullptr;
@@ -55,18 +59,18 @@ struct HtmlRenderer {
 
   void flush_run() {
     if (run_begin != run_end) {
-      put_html(out, std::string_view(run_begin, run_end - run_begin), text.data() + text.size());
+      put_html(*out, std::string_view(run_begin, run_end - run_begin), text.data() + text.size());
     }
     run_begin = run_end = nullptr;
   }
 
   void sourcepos(std::size_t begin, std::size_t end) {
     if (!options.sourcepos) return;
-    out.put(" data-sourcepos=\"");
-    out.put_number(position(begin));
-    out.put('-');
-    out.put_number(position(end));
-    out.put('"');
+    out->put(" data-sourcepos=\"");
+    out->put_number(position(begin));
+    out->put('-');
+    out->put_number(position(end));
+    out->put('"');
   }
   // A block's range without the final line feed of its text.
   void block_sourcepos(Range r) {
@@ -81,7 +85,7 @@ struct HtmlRenderer {
   void close_paragraph() {
     if (!in_paragraph) return;
     flush_run();
-    out.put("</p>\n");
+    out->put("</p>\n");
     in_paragraph = false;
   }
   // The first inline object of a text line: opens a paragraph or breaks the
@@ -89,12 +93,12 @@ struct HtmlRenderer {
   void text_line_starts(Range r) {
     if (in_paragraph) {
       flush_run();
-      out.put("<br>\n");
+      out->put("<br>\n");
       return;
     }
-    out.put("<p");
+    out->put("<p");
     if (options.sourcepos) sourcepos(r.begin, paragraph_end(text, r.begin));
-    out.put('>');
+    out->put('>');
     in_paragraph = true;
   }
   // How many bytes at the front of the inline object at `r` are not
@@ -126,24 +130,30 @@ struct HtmlRenderer {
     if (hidden < run.size()) take_text(run.substr(hidden));
   }
   void wrap(std::string_view open, std::string_view t, std::string_view close) {
-    out.put(open);
-    put_html(out, t);
-    out.put(close);
+    out->put(open);
+    put_html(*out, t);
+    out->put(close);
   }
   void on_text(VobjType type, std::string_view t, Range r) {
     if (!takes_inline(r)) return;
     flush_run();
     switch (type) {
-      case VobjType::ITALIC: return wrap("<em>", t, "</em>");
-      case VobjType::BOLD: return wrap("<strong>", t, "</strong>");
-      case VobjType::EMPHASIS: return wrap("<em><strong>", t, "</strong></em>");
-      case VobjType::STRIKETHROUGH: return wrap("<del>", t, "</del>");
-      case VobjType::UNDERLINE: return wrap("<u>", t, "</u>");
-      case VobjType::INLINECODE: return wrap("<code>", t, "</code>");
+      case VobjType::ITALIC:
+        return wrap("<em>", t, "</em>");
+      case VobjType::BOLD:
+        return wrap("<strong>", t, "</strong>");
+      case VobjType::EMPHASIS:
+        return wrap("<em><strong>", t, "</strong></em>");
+      case VobjType::STRIKETHROUGH:
+        return wrap("<del>", t, "</del>");
+      case VobjType::UNDERLINE:
+        return wrap("<u>", t, "</u>");
+      case VobjType::INLINECODE:
+        return wrap("<code>", t, "</code>");
       default: {  // EMOJI
         const std::string_view emoji = emoji_of(t, r);
-        if (emoji.empty()) return put_html(out, text.substr(r.begin, r.size()));
-        return out.put(emoji);
+        if (emoji.empty()) return put_html(*out, text.substr(r.begin, r.size()));
+        return out->put(emoji);
       }
     }
   }
@@ -152,39 +162,39 @@ struct HtmlRenderer {
                        : type == VobjType::IMAGE ? UrlUse::image
                                                  : UrlUse::video;
     if (options.unsafe || url_allowed(url, use))
-      put_url(out, url, is_address(type, reading_of(options)));
+      put_url(*out, url, is_address(type, reading_of(options)));
   }
   void on_link(VobjType type, std::string_view alt, std::string_view url, Range r) {
     if (type == VobjType::URL) {
       if (!takes_inline(r)) return;
       flush_run();
-      out.put("<a href=\"");
+      out->put("<a href=\"");
       attribute_url(url, type);
-      out.put("\">");
+      out->put("\">");
       if (!alt.empty()) {
-        put_html(out, alt);
+        put_html(*out, alt);
       } else {
         for_each_url_piece(url, is_address(type, reading_of(options)),
-                           [&](std::string_view piece) { put_html(out, piece); });
+                           [&](std::string_view piece) { put_html(*out, piece); });
       }
-      out.put("</a>");
+      out->put("</a>");
       return;
     }
     construct();
-    out.put("<p");
+    out->put("<p");
     sourcepos(r.begin, r.end);
     if (type == VobjType::IMAGE) {
-      out.put("><img src=\"");
+      out->put("><img src=\"");
       attribute_url(url, type);
-      out.put("\" alt=\"");
-      put_html(out, alt);
-      out.put("\"></p>\n");
+      out->put("\" alt=\"");
+      put_html(*out, alt);
+      out->put("\"></p>\n");
     } else {
-      out.put("><video src=\"");
+      out->put("><video src=\"");
       attribute_url(url, type);
-      out.put("\" controls aria-label=\"");
-      put_html(out, alt);
-      out.put("\"></video></p>\n");
+      out->put("\" controls aria-label=\"");
+      put_html(*out, alt);
+      out->put("\"></video></p>\n");
     }
   }
   void construct() {
@@ -196,61 +206,84 @@ struct HtmlRenderer {
     line.header(level, r);
     header_level = level;
     const char open[3] = {'<', 'h', static_cast<char>('0' + level)};
-    out.put(std::string_view(open, 3));
+    out->put(std::string_view(open, 3));
     sourcepos(r.begin, r.end);
-    out.put('>');
+    out->put('>');
   }
   void on_rule(Range r) {
     construct();
-    out.put("<hr");
+    out->put("<hr");
     sourcepos(r.begin, r.end);
-    out.put(">\n");
+    out->put(">\n");
   }
-  void on_block(VobjType type, BlockText block, Range r) {
+  // A block as its start tag, its text piece by piece, and its end tag: a
+  // stream renders the text as its lines arrive.
+  void open_block(VobjType type, Range r) {
     construct();
+    block_type = type;
+    pending_break = false;
     if (type == VobjType::CODEBLOCK) {
-      out.put("<pre");
+      out->put("<pre");
       block_sourcepos(r);
-      out.put("><code");
+      out->put("><code");
       const std::string_view lang = code_language(line_at(text, r.begin));
       if (!lang.empty()) {
-        out.put(" class=\"language-");
-        put_html(out, lang);
-        out.put('"');
+        out->put(" class=\"language-");
+        put_html(*out, lang);
+        out->put('"');
       }
-      out.put('>');
-      block.for_each_piece([&](std::string_view piece) { put_html(out, piece); });
-      out.put("</code></pre>\n");
-      return;
+      return out->put('>');
     }
-    out.put(type == VobjType::NOTE ? "<div class=\"vorn-note\" role=\"note\""
-                                   : "<div class=\"vorn-warning\" role=\"note\"");
+    out->put(type == VobjType::NOTE ? "<div class=\"vorn-note\" role=\"note\""
+                                    : "<div class=\"vorn-warning\" role=\"note\"");
     block_sourcepos(r);
-    out.put('>');
+    out->put('>');
+  }
+  void block_piece(std::string_view piece) {
+    if (block_type == VobjType::CODEBLOCK) return put_html(*out, piece);
     // Line breaks as <br>; the text's last line feed adds nothing.
-    bool pending_break = false;
-    block.for_each_piece([&](std::string_view piece) {
-      while (!piece.empty()) {
-        if (pending_break) out.put("<br>\n");
-        const std::size_t lf = piece.find('\n');
-        put_html(out, piece.substr(0, lf));
-        pending_break = lf != std::string_view::npos;
-        piece.remove_prefix(lf == std::string_view::npos ? piece.size() : lf + 1);
-      }
-    });
-    out.put("</div>\n");
+    while (!piece.empty()) {
+      if (pending_break) out->put("<br>\n");
+      const std::size_t lf = piece.find('\n');
+      put_html(*out, piece.substr(0, lf));
+      pending_break = lf != std::string_view::npos;
+      piece.remove_prefix(lf == std::string_view::npos ? piece.size() : lf + 1);
+    }
+  }
+  void block_text(BlockText block) {
+    block.for_each_piece([this](std::string_view piece) { block_piece(piece); });
+  }
+  void close_block(std::size_t) {
+    out->put(block_type == VobjType::CODEBLOCK ? std::string_view("</code></pre>\n")
+                                               : std::string_view("</div>\n"));
+  }
+  void on_block(VobjType type, BlockText block, Range r) {
+    open_block(type, r);
+    block_text(block);
+    close_block(r.end);
   }
   void on_newline(Range) {
     flush_run();
     if (line.kind == LineKind::header) {
       const char close[6] = {'<', '/', 'h', static_cast<char>('0' + header_level), '>', '\n'};
-      out.put(std::string_view(close, 6));
+      out->put(std::string_view(close, 6));
     } else if (line.kind == LineKind::fresh) {
       close_paragraph();  // an empty line
     }
     line.kind = LineKind::fresh;
   }
   void finish() { close_paragraph(); }
+
+  static HtmlRenderer make(const RenderOptions& options, Output* out) {
+    return HtmlRenderer{{}, options, out, {}, PositionCounter({}, options.positions)};
+  }
+  // Renders from here on `window`, which starts at byte `base` of the
+  // document, `units` positions into it.
+  void set_output(Output* o) { out = o; }
+  void rebase(std::string_view window, std::size_t base, std::size_t units) {
+    text = window;
+    position.rebase(window, base, units);
+  }
 };
 
 // The first header's line and level, if any: lines are split and tested for
@@ -276,9 +309,17 @@ void put_title(std::string_view text, const RenderOptions& options, Output& out)
   std::string_view line;
   FirstHeader first;
   while (!first.found && lines.next(line)) {
-    scan_line_construct(text, line, static_cast<std::size_t>(line.data() - text.data()), lines, first);
+    scan_line_construct(text, line, static_cast<std::size_t>(line.data() - text.data()), lines,
+                        first);
   }
   if (!first.found) return out.put("vorn");
+  put_header_title(text, first.level, first.range, reading_of(options), out);
+}
+
+}  // namespace
+
+void put_header_title(std::string_view text, std::uint8_t level, Range header, Reading reading,
+                      Output& out) {
   // The header's content as the text format gives it, escaped.
   auto put = [&out](std::string_view piece) { put_html(out, piece); };
   struct AfterMarker {
@@ -294,41 +335,52 @@ void put_title(std::string_view text, const RenderOptions& options, Output& out)
       if (r.begin >= content_begin) plain.on_link(type, alt, url, r);
     }
   };
-  const Reading reading = reading_of(options);
-  AfterMarker title{{text, put, reading}, first.range.begin + first.level + 1u};
+  AfterMarker title{{text, put, reading}, header.begin + level + 1u};
   // The display reading scans the content alone; the exact one, the line.
-  const std::size_t from = reading == Reading::exact ? first.range.begin : title.content_begin;
-  scan_inline(text.substr(from, first.range.end - from), from, nullptr, title, reading);
+  const std::size_t from = reading == Reading::exact ? header.begin : title.content_begin;
+  scan_inline(text.substr(from, header.end - from), from, nullptr, title, reading);
 }
 
-}  // namespace
+void put_page_head_start(const RenderOptions& options, Output& out) {
+  out.put("<!DOCTYPE html>\n<html lang=\"");
+  out.put(options.lang.empty() ? std::string_view("en") : options.lang);  // checked: [A-Za-z0-9-]
+  out.put(
+      "\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
+}
+
+void put_page_head_end(const RenderOptions& options, Output& out) {
+  out.put("</title>\n");
+  if (options.css.empty()) {
+    out.put("<style>\n");
+    out.put(stylesheet);
+    out.put("</style>\n");
+  } else {
+    out.put("<link rel=\"stylesheet\" href=\"");
+    put_url(out, options.css);
+    out.put("\">\n");
+  }
+  // The content is the page's main landmark, where assistive technology
+  // looks for it.
+  out.put("</head>\n<body>\n<main>\n");
+}
+
+void put_page_foot(Output& out) { out.put("</main>\n</body>\n</html>\n"); }
 
 void render_html(std::string_view text, const RenderOptions& options, Output& out) {
   if (options.standalone) {
-    out.put("<!DOCTYPE html>\n<html lang=\"");
-    out.put(options.lang.empty() ? std::string_view("en") : options.lang);  // checked: [A-Za-z0-9-]
-    out.put(
-        "\">\n<head>\n<meta charset=\"utf-8\">\n"
-        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
+    put_page_head_start(options, out);
     put_title(text, options, out);
-    out.put("</title>\n");
-    if (options.css.empty()) {
-      out.put("<style>\n");
-      out.put(stylesheet);
-      out.put("</style>\n");
-    } else {
-      out.put("<link rel=\"stylesheet\" href=\"");
-      put_url(out, options.css);
-      out.put("\">\n");
-    }
-    // The content is the page's main landmark, where assistive technology
-    // looks for it.
-    out.put("</head>\n<body>\n<main>\n");
+    put_page_head_end(options, out);
   }
-  HtmlRenderer renderer{text, options, out, {}, PositionCounter(text, options.positions)};
+  HtmlRenderer renderer{text, options, &out, {}, PositionCounter(text, options.positions)};
   scan_valid(text, renderer, reading_of(options));
   renderer.finish();
-  if (options.standalone) out.put("</main>\n</body>\n</html>\n");
+  if (options.standalone) put_page_foot(out);
+}
+
+std::unique_ptr<StreamImpl> make_html_stream(const RenderOptions& options, RenderSink sink) {
+  return std::make_unique<StreamCore<HtmlRenderer>>(options, sink);
 }
 
 }  // namespace vorn::render_detail

@@ -9,6 +9,7 @@
 #include "line_state.hpp"
 #include "positions.hpp"
 #include "renderers.hpp"
+#include "stream_core.hpp"
 
 namespace vorn::render_detail {
 
@@ -17,29 +18,34 @@ namespace {
 struct JsonRenderer {
   std::string_view text;
   const RenderOptions& options;
-  Output& out;
+  Output* out;
   PositionCounter position;
+  std::size_t block_begin = 0;  // an open block's begin, as a position
 
   void open(VobjType type) {
-    out.put("{\"type\":\"");
-    out.put(vobj_type_name(type));
-    out.put('"');
+    out->put("{\"type\":\"");
+    out->put(vobj_type_name(type));
+    out->put('"');
   }
   void field(std::string_view key, std::string_view value) {
-    out.put(",\"");
-    out.put(key);
-    out.put("\":\"");
-    put_json_chars(out, value);
-    out.put('"');
+    out->put(",\"");
+    out->put(key);
+    out->put("\":\"");
+    put_json_chars(*out, value);
+    out->put('"');
   }
   void close(Range r) {
+    if (!options.sourcepos) return out->put("}\n");
+    close_at(position(r.begin), r.end);
+  }
+  void close_at(std::size_t begin, std::size_t end) {
     if (options.sourcepos) {
-      out.put(",\"begin\":");
-      out.put_number(position(r.begin));
-      out.put(",\"end\":");
-      out.put_number(position(r.end));
+      out->put(",\"begin\":");
+      out->put_number(begin);
+      out->put(",\"end\":");
+      out->put_number(position(end));
     }
-    out.put("}\n");
+    out->put("}\n");
   }
 
   void on_char(std::string_view ch, Range r) {
@@ -48,11 +54,11 @@ struct JsonRenderer {
     static constexpr std::string_view head = "{\"type\":\"CHAR\",\"char\":\"";
     const auto c = static_cast<unsigned char>(ch[0]);
     if (!options.sourcepos && ch.size() <= 4 && c >= 0x20 && c != '"' && c != '\\' && c != 0xE2) {
-      char* p = out.room(head.size() + 4 + 3);
+      char* p = out->room(head.size() + 4 + 3);
       std::memcpy(p, head.data(), head.size());
       std::memcpy(p + head.size(), ch.data(), ch.size());
       std::memcpy(p + head.size() + ch.size(), "\"}\n", 3);
-      out.commit(head.size() + ch.size() + 3);
+      out->commit(head.size() + ch.size() + 3);
       return;
     }
     open(VobjType::CHAR);
@@ -67,20 +73,22 @@ struct JsonRenderer {
   void on_link(VobjType type, std::string_view alt, std::string_view url, Range r) {
     open(type);
     field("alt", alt);
-    out.put(",\"url\":\"");
+    out->put(",\"url\":\"");
     for_each_url_piece(url, is_address(type, reading_of(options)),
-                       [this](std::string_view piece) { put_json_chars(out, piece); });
-    out.put('"');
+                       [this](std::string_view piece) { put_json_chars(*out, piece); });
+    out->put('"');
     close(r);
   }
   void on_header(std::uint8_t level, std::string_view content, Range r) {
     open(VobjType::HEADER);
-    out.put(",\"level\":");
-    out.put_number(level);
+    out->put(",\"level\":");
+    out->put_number(level);
     field("text", content);
     close(r);
   }
-  void on_block(VobjType type, BlockText block, Range r) {
+  // A block as its head, its text piece by piece, and its close: a stream
+  // renders the text as its lines arrive.
+  void open_block(VobjType type, Range r) {
     open(type);
     if (type == VobjType::CODEBLOCK) {
       // The display reading names the word the HTML's class names; the
@@ -88,27 +96,52 @@ struct JsonRenderer {
       field("language",
             options.exact ? code_block_language : code_language(line_at(text, r.begin)));
     }
-    out.put(type == VobjType::CODEBLOCK ? ",\"code\":\"" : ",\"text\":\"");
-    block.for_each_piece([&](std::string_view piece) { put_json_chars(out, piece); });
-    out.put('"');
-    close(r);
+    out->put(type == VobjType::CODEBLOCK ? ",\"code\":\"" : ",\"text\":\"");
+    if (options.sourcepos) block_begin = position(r.begin);
+  }
+  void block_piece(std::string_view piece) { put_json_chars(*out, piece); }
+  void block_text(BlockText block) {
+    block.for_each_piece([this](std::string_view piece) { block_piece(piece); });
+  }
+  void close_block(std::size_t end) {
+    out->put('"');
+    close_at(block_begin, end);
+  }
+  void on_block(VobjType type, BlockText block, Range r) {
+    open_block(type, r);
+    block_text(block);
+    close_block(r.end);
   }
   void on_rule(Range r) {
     open(VobjType::HR);
     close(r);
   }
   void on_newline(Range r) {
-    if (!options.sourcepos) return out.put("{\"type\":\"NL\"}\n");
+    if (!options.sourcepos) return out->put("{\"type\":\"NL\"}\n");
     open(VobjType::NL);
     close(r);
+  }
+  void finish() {}
+
+  static JsonRenderer make(const RenderOptions& options, Output* out) {
+    return JsonRenderer{{}, options, out, PositionCounter({}, options.positions)};
+  }
+  void set_output(Output* o) { out = o; }
+  void rebase(std::string_view window, std::size_t base, std::size_t units) {
+    text = window;
+    position.rebase(window, base, units);
   }
 };
 
 }  // namespace
 
 void render_json(std::string_view text, const RenderOptions& options, Output& out) {
-  JsonRenderer renderer{text, options, out, PositionCounter(text, options.positions)};
+  JsonRenderer renderer{text, options, &out, PositionCounter(text, options.positions)};
   scan_valid(text, renderer, reading_of(options));
+}
+
+std::unique_ptr<StreamImpl> make_json_stream(const RenderOptions& options, RenderSink sink) {
+  return std::make_unique<StreamCore<JsonRenderer>>(options, sink);
 }
 
 }  // namespace vorn::render_detail

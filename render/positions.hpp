@@ -15,9 +15,27 @@ class PositionCounter {
  public:
   PositionCounter(std::string_view text, PositionUnit unit) noexcept : text_(text), unit_(unit) {}
 
-  // The position of byte offset `at` (on a character boundary).
+  // Counts from here on in `text`, which starts at byte `base` of the
+  // document, `units` into it: a document rendered in pieces.
+  void rebase(std::string_view text, std::size_t base, std::size_t units) noexcept {
+    text_ = text;
+    base_ = base;
+    byte_ = 0;
+    index_ = units;
+  }
+  bool counts_bytes() const noexcept { return unit_ == PositionUnit::bytes; }
+
+  // How many positions the whole of `s` spans.
+  static std::size_t units_in(std::string_view s, PositionUnit unit) noexcept {
+    if (unit == PositionUnit::bytes) return s.size();
+    std::size_t n = 0;
+    for (const char c : s) n += weight(c, unit);
+    return n;
+  }
+
+  // The position of byte offset `at` of the text (on a character boundary).
   std::size_t operator()(std::size_t at) noexcept {
-    if (unit_ == PositionUnit::bytes) return at;
+    if (unit_ == PositionUnit::bytes) return base_ + at;
     for (; byte_ < at; ++byte_) index_ += weight(text_[byte_]);
     for (; byte_ > at; --byte_) index_ -= weight(text_[byte_ - 1]);
     return index_;
@@ -26,14 +44,16 @@ class PositionCounter {
  private:
   // What one byte adds: each character counts once at its first byte, and
   // in UTF-16 a four-byte character (a surrogate pair) twice.
-  std::size_t weight(char c) const noexcept {
+  std::size_t weight(char c) const noexcept { return weight(c, unit_); }
+  static std::size_t weight(char c, PositionUnit unit) noexcept {
     const auto b = static_cast<unsigned char>(c);
     if ((b & 0xC0) == 0x80) return 0;
-    return unit_ == PositionUnit::utf16 && b >= 0xF0 ? 2 : 1;
+    return unit == PositionUnit::utf16 && b >= 0xF0 ? 2 : 1;
   }
 
   std::string_view text_;
   PositionUnit unit_;
+  std::size_t base_ = 0;
   std::size_t byte_ = 0;
   std::size_t index_ = 0;
 };

@@ -1,9 +1,12 @@
 // The three renderers, each a full pass over a text already known to be
-// well-formed UTF-8 without NUL bytes.
+// well-formed UTF-8 without NUL bytes, and their streams.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vorn/render.hpp>
+#include <vorn/vorn.hpp>
 
 #include "output.hpp"
 
@@ -12,5 +15,30 @@ namespace vorn::render_detail {
 void render_html(std::string_view text, const RenderOptions& options, Output& out);
 void render_json(std::string_view text, const RenderOptions& options, Output& out);
 void render_text(std::string_view text, Reading reading, Output& out);
+
+// The standalone page around the content: the head up to the title's text,
+// the rest of the head after it, and the end of the page.
+void put_page_head_start(const RenderOptions& options, Output& out);
+void put_page_head_end(const RenderOptions& options, Output& out);
+void put_page_foot(Output& out);
+// The page title a header gives: its content as plain text, escaped.
+void put_header_title(std::string_view text, std::uint8_t level, Range header, Reading reading,
+                      Output& out);
+
+// A renderer fed the document in pieces of whole characters (already
+// checked: well-formed UTF-8 without NUL bytes).
+class StreamImpl {
+ public:
+  virtual ~StreamImpl() = default;
+  // Each returns false once the sink has failed.
+  virtual bool push(std::string_view piece) = 0;
+  // The rendering of what is not final yet: valid until the next call.
+  virtual std::string_view tail() = 0;
+  virtual bool finish() = 0;
+};
+
+std::unique_ptr<StreamImpl> make_html_stream(const RenderOptions& options, RenderSink sink);
+std::unique_ptr<StreamImpl> make_json_stream(const RenderOptions& options, RenderSink sink);
+std::unique_ptr<StreamImpl> make_text_stream(const RenderOptions& options, RenderSink sink);
 
 }  // namespace vorn::render_detail

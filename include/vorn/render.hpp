@@ -49,6 +49,8 @@
 #else
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -103,6 +105,7 @@ enum class RenderStatus {
   write_failed,   // the sink returned false; the output stops there
   invalid_lang,   // options.lang is not a well-formed language tag (whatever the
                   // format); nothing written
+  closed,         // a RenderStream that was finished or stopped before
 };
 
 struct RenderResult {
@@ -122,13 +125,13 @@ RenderResult render(std::string_view text, const RenderOptions& options, RenderS
 
 // The same into any callable `bool(std::string_view)` (or void: never stops).
 template <class Write>
-  requires std::is_invocable_v<Write&, std::string_view>
-RenderResult render(std::string_view text, const RenderOptions& options, Write&& write) {
+requires std::is_invocable_v<Write&, std::string_view> RenderResult
+render(std::string_view text, const RenderOptions& options, Write&& write) {
   using W = std::remove_reference_t<Write>;
   RenderSink sink{const_cast<void*>(static_cast<const void*>(std::addressof(write))),
                   [](void* context, const char* bytes, std::size_t size) -> bool {
                     W& w = *static_cast<W*>(context);
-                    if constexpr (std::is_void_v<std::invoke_result_t<W&, std::string_view>>) {
+                    if constexpr (std::is_void_v<std::invoke_result_t<W&, std::string_view> >) {
                       w(std::string_view(bytes, size));
                       return true;
                     } else {
@@ -147,6 +150,92 @@ inline std::string render_to_string(std::string_view text, const RenderOptions& 
   if (result != nullptr) *result = r;
   return out;
 }
+
+namespace render_detail {
+class StreamImpl;
+}
+
+// A document rendered as it arrives: an assistant's reply token by token, a
+// message being typed, a log as it grows. Push the text in pieces of any
+// size (a piece may end inside a character, between CR and LF, inside a
+// marker); what is final goes to the sink at once, and never changes:
+//
+//   vorn::RenderStream stream(options, sink);
+//   stream.push(piece);          // the lines this piece finished, to `sink`
+//   show(committed, stream.tail());  // ... and the rest, provisionally
+//   stream.finish();             // the rest, to `sink`
+//
+// After each push, what the sink has received followed by tail() is, byte
+// for byte, what render() gives for all the text pushed so far (up to its
+// last whole character: the bytes of an unfinished one wait for the rest),
+// and after finish() the sink holds exactly render()'s output for the whole
+// text. Only the unfinished line is provisional: a finished line is rendered
+// once, when its line feed arrives, and an open block's start tag and lines
+// go out as they arrive (its end tag, or a paragraph's, is in the tail).
+//
+// Cost: a push costs time in proportion to its own bytes; tail() in
+// proportion to the unfinished line. The stream keeps that line and a small
+// state, never the document. Where a start tag needs what comes later, the
+// element waits whole: in html with `sourcepos`, a paragraph or block (its
+// data-sourcepos holds its end); with `standalone` and no `title`, all
+// output until the first header (the page's title) has arrived.
+//
+// Errors: ill-formed UTF-8 or a NUL byte stops the stream with
+// `invalid_input` and its byte offset in the whole text; what went to the
+// sink before stays (lines finished before the bad byte included), and every
+// later call returns the same result. A failed sink stops it the same way
+// with `write_failed`. Once finished, push and finish return `closed`.
+//
+// One stream serves one thread at a time; streams are independent.
+class RenderStream {
+ public:
+  // The options of render(); their strings are copied. A `lang` that is not
+  // a well-formed language tag stops the stream with `invalid_lang`.
+  RenderStream(const RenderOptions& options, RenderSink sink);
+  // The same into any callable `bool(std::string_view)` (or void: never
+  // stops), which the stream keeps.
+  template <class Write>
+  requires(std::is_invocable_v<Write&, std::string_view> &&
+           !std::is_same_v<std::remove_cvref_t<Write>, RenderSink>)
+      RenderStream(const RenderOptions& options, Write write)
+      : RenderStream(
+            options,
+            std::make_unique<std::function<bool(std::string_view)> >(
+                [w = std::move(write)](std::string_view s) mutable -> bool {
+                  if constexpr (std::is_void_v<std::invoke_result_t<Write&, std::string_view> >) {
+                    w(s);
+                    return true;
+                  } else {
+                    return static_cast<bool>(w(s));
+                  }
+                })) {}
+  ~RenderStream();
+  RenderStream(RenderStream&&) noexcept;
+  RenderStream& operator=(RenderStream&&) noexcept;
+
+  RenderResult push(std::string_view piece);
+  // The provisional rendering of what is not final yet; valid until the
+  // next call on the stream. Empty once the stream has finished or stopped.
+  std::string_view tail();
+  RenderResult finish();
+
+  // How many bytes the stream has taken, those of an unfinished character
+  // included.
+  std::size_t size() const noexcept { return offset_ + carry_size_; }
+
+ private:
+  using Writer = std::function<bool(std::string_view)>;
+  RenderStream(const RenderOptions& options, std::unique_ptr<Writer> write);
+  RenderResult fail(RenderResult r);
+
+  std::unique_ptr<Writer> writer_;  // a callable the stream keeps, where its sink points
+  std::unique_ptr<render_detail::StreamImpl> impl_;
+  RenderResult state_;
+  bool finished_ = false;
+  std::size_t offset_ = 0;  // bytes passed on, all whole characters
+  char carry_[4] = {};      // the bytes of an unfinished character
+  std::size_t carry_size_ = 0;
+};
 
 }  // namespace vorn
 

@@ -76,20 +76,39 @@ std::size_t scan_line_construct(std::string_view text, std::string_view line, st
 namespace detail {
 struct ConstructSeen {
   bool seen = false;
+  bool block = false;
+  VobjType block_type = VobjType::CODEBLOCK;
   void on_header(std::uint8_t, std::string_view, Range) noexcept { seen = true; }
   void on_link(VobjType, std::string_view, std::string_view, Range) noexcept { seen = true; }
   void on_rule(Range) noexcept { seen = true; }
-  void on_block(VobjType, BlockText, Range) noexcept { seen = true; }
+  void on_block(VobjType type, BlockText, Range) noexcept {
+    seen = block = true;
+    block_type = type;
+  }
 };
+
+inline ConstructSeen construct_of(std::string_view line) noexcept {
+  ConstructSeen seen;
+  LineCursor no_more_lines{std::string_view()};
+  scan_line_construct(std::string_view(), line, 0, no_more_lines, seen);
+  return seen;
+}
 }  // namespace detail
 
 // Whether `line` is the line of a line construct. Looks at the line alone:
 // a block's following lines are not read.
 inline bool is_construct_line(std::string_view line) noexcept {
-  detail::ConstructSeen seen;
-  LineCursor no_more_lines{std::string_view()};
-  scan_line_construct(std::string_view(), line, 0, no_more_lines, seen);
-  return seen.seen;
+  return detail::construct_of(line).seen;
+}
+
+// The line that ends the block `line` opens ("```", ":::" or "!!!"), or an
+// empty view when `line` opens no block.
+inline std::string_view block_terminator(std::string_view line) noexcept {
+  const detail::ConstructSeen seen = detail::construct_of(line);
+  if (!seen.block) return {};
+  return seen.block_type == VobjType::CODEBLOCK ? code_fence
+         : seen.block_type == VobjType::NOTE    ? note_fence
+                                                : warning_fence;
 }
 
 }  // namespace vorn

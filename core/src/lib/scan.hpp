@@ -28,10 +28,15 @@ constexpr std::size_t max_objects(std::string_view text) noexcept {
 
 namespace detail {
 
+// `document_start`: whether `text` starts the document, where the display
+// reading drops a byte-order mark (a renderer fed in pieces says no for every
+// piece after the first).
 template <Reading reading, class Visitor>
-void scan_lines_as(std::string_view text, ByteClasses* classes, Visitor& visitor) {
+void scan_lines_as(std::string_view text, ByteClasses* classes, Visitor& visitor,
+                   bool document_start = true) {
   LineCursor lines(text);
-  lines.skip(first_line_at(text, reading));  // positions still count a skipped mark
+  if (document_start)
+    lines.skip(first_line_at(text, reading));  // positions still count a skipped mark
   // The display reading's link finder, one for the whole pass.
   std::conditional_t<reading == Reading::display, DisplayLinks, char> links{};
   std::string_view line;
@@ -54,12 +59,13 @@ void scan_lines_as(std::string_view text, ByteClasses* classes, Visitor& visitor
 // The pass through the masks where the machine classifies bytes in vectors,
 // byte by byte elsewhere.
 template <Reading reading, class Visitor>
-void scan_text(std::string_view text, bool well_formed, Visitor& visitor) {
+void scan_text(std::string_view text, bool well_formed, Visitor& visitor,
+               bool document_start = true) {
   if constexpr (vector_masks) {
     ByteClasses classes(text, well_formed);
-    scan_lines_as<reading>(text, &classes, visitor);
+    scan_lines_as<reading>(text, &classes, visitor, document_start);
   } else {
-    scan_lines_as<reading>(text, nullptr, visitor);
+    scan_lines_as<reading>(text, nullptr, visitor, document_start);
   }
 }
 

@@ -1,0 +1,402 @@
+// Rendering a document that arrives in pieces, with the renderers that
+// render it whole.
+//
+// A finished line never changes meaning, so each line is rendered once, as
+// soon as its line feed arrives, with the renderer's state carried from the
+// line before. Only a block waits for the lines after its opening line: its
+// start tag and its text go out as they arrive, and its end tag when the
+// terminator comes. What has not arrived whole yet (the unfinished line) is
+// rendered on request, from a copy of the state, as if the document ended
+// there: the tail.
+//
+// Two things look ahead further, and wait: in HTML with source positions a
+// paragraph's or block's start tag holds where it ends, so its lines are kept
+// until it ends and then rendered together; a standalone page without a
+// title takes it from the first header, so the output is held until one is
+// read.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vorn/render.hpp>
+#include <vorn/vorn.hpp>
+
+#include "escape.hpp"
+#include "line_state.hpp"
+#include "output.hpp"
+#include "positions.hpp"
+#include "renderers.hpp"
+
+namespace vorn::render_detail {
+
+inline bool append_to_string(void* s, const char* bytes, std::size_t n) {
+  static_cast<std::string*>(s)->append(bytes, n);
+  return true;
+}
+
+// The first header's title, escaped, once a line has given it.
+struct PageTitle {
+  bool found = false;
+  std::string text;
+};
+
+// `R` is one of the renderers. Besides the scan's visitor members it has:
+//   static R make(const RenderOptions&, Output*);
+//   void rebase(std::string_view window, std::size_t base, std::size_t units);
+//   void set_output(Output*);
+//   void open_block(VobjType, Range), block_text(BlockText), close_block(std::size_t end);
+//   void finish();
+// and is copied for a tail.
+template <class R>
+class StreamCore final : public StreamImpl {
+ public:
+  StreamCore(const RenderOptions& options, RenderSink sink)
+      : title_(options.title),
+        css_(options.css),
+        lang_(options.lang),
+        options_(options),
+        sink_(sink),
+        out_(RenderSink{this, &StreamCore::deliver}),
+        trailer_out_(RenderSink{&trailer_, &append_to_string}),
+        tail_out_(RenderSink{&tail_, &append_to_string}),
+        renderer_(R::make(options_, &out_)) {
+    options_.title = title_;
+    options_.css = css_;
+    options_.lang = lang_;
+    reading_ = reading_of(options_);
+    const bool html = options_.format == RenderFormat::html;
+    hold_ = html && options_.sourcepos;
+    page_ = html && options_.standalone;
+    counts_units_ = options_.sourcepos && options_.positions != PositionUnit::bytes;
+    if (page_ && !title_.empty()) {
+      put_head(out_, title_, true);
+    } else if (page_) {
+      holding_page_ = true;
+    }
+  }
+
+  bool push(std::string_view piece) override {
+    if (!started_ && !piece.empty()) {
+      // A byte-order mark is no part of the document, but its bytes count.
+      started_ = true;
+      const std::size_t mark = first_line_at(piece, reading_);
+      advance(piece.substr(0, mark));
+      piece.remove_prefix(mark);
+    }
+    if (hold_) {
+      push_held(piece);
+    } else {
+      push_lines(piece);
+    }
+    return settle();
+  }
+
+  std::string_view tail() override {
+    tail_.clear();
+    R r = renderer_;
+    r.set_output(&tail_out_);
+    PageTitle title = page_title_;
+    render_rest(r, tail_out_, holding_page_ ? &title : nullptr);
+    tail_out_.flush();
+    if (page_) {
+      std::string head;
+      if (holding_page_) {
+        Output o(RenderSink{&head, &append_to_string});
+        put_head(o, title.found ? std::string_view(title.text) : std::string_view("vorn"), false);
+        o.put(held_out_);
+        o.flush();
+        tail_.insert(0, head);
+      }
+      put_page_foot(tail_out_);
+      tail_out_.flush();
+    }
+    return tail_;
+  }
+
+  bool finish() override {
+    render_rest(renderer_, out_, holding_page_ ? &page_title_ : nullptr);
+    if (page_) {
+      if (holding_page_) {
+        if (!page_title_.found) page_title_ = {true, "vorn"};
+        release_page();
+      }
+      put_page_foot(out_);
+    }
+    return settle();
+  }
+
+ private:
+  // The scan's objects of one stretch of complete lines, passed on to a
+  // renderer with their ranges in its window. When more is to come, a block
+  // that runs to the end of the stretch is open: its start tag and text go
+  // out now, the rest of its opening line waits for its end.
+  struct Batch {
+    R& r;
+    StreamCore& core;
+    std::string_view window;
+    std::size_t shift;  // where the scanned stretch starts in the window
+    std::size_t size;   // the stretch's size
+    bool more;
+    PageTitle* title;
+
+    Range at(Range g) const noexcept { return {g.begin + shift, g.end + shift}; }
+    void on_char(std::string_view s, Range g) { r.on_char(s, at(g)); }
+    void on_plain(std::string_view s, Range g, std::size_t n) requires PlainRunVisitor<R> {
+      r.on_plain(s, at(g), n);
+    }
+    void on_text(VobjType t, std::string_view s, Range g) { r.on_text(t, s, at(g)); }
+    void on_link(VobjType t, std::string_view alt, std::string_view url, Range g) {
+      r.on_link(t, alt, url, at(g));
+    }
+    void on_header(std::uint8_t level, std::string_view content, Range g) {
+      if (title != nullptr && !title->found) {
+        title->found = true;
+        Output o(RenderSink{&title->text, &append_to_string});
+        put_header_title(window, level, at(g), core.reading_, o);
+        o.flush();
+      }
+      r.on_header(level, content, at(g));
+    }
+    void on_rule(Range g) { r.on_rule(at(g)); }
+    void on_block(VobjType t, BlockText text, Range g) {
+      if (more && g.end == size) return core.open_block(r, t, text, at(g));
+      r.on_block(t, text, at(g));
+    }
+    void on_newline(Range g) { r.on_newline(at(g)); }
+  };
+
+  static bool deliver(void* context, const char* bytes, std::size_t size) {
+    auto* self = static_cast<StreamCore*>(context);
+    if (self->holding_page_) {
+      self->held_out_.append(bytes, size);
+      return true;
+    }
+    return self->sink_.write(self->sink_.context, bytes, size);
+  }
+
+  void put_head(Output& o, std::string_view title, bool escape) {
+    put_page_head_start(options_, o);
+    if (escape) {
+      put_html(o, title);
+    } else {
+      o.put(title);
+    }
+    put_page_head_end(options_, o);
+  }
+
+  // The page's head is known: it goes out, then what was held.
+  void release_page() {
+    out_.flush();
+    holding_page_ = false;
+    put_head(out_, page_title_.text, false);
+    out_.put(held_out_);
+    held_out_.clear();
+    held_out_.shrink_to_fit();
+  }
+
+  bool settle() {
+    if (holding_page_ && page_title_.found) release_page();
+    out_.flush();
+    return !out_.failed();
+  }
+
+  // Moves the start of what is pending past `done`.
+  void advance(std::string_view done) {
+    pending_at_ += done.size();
+    if (counts_units_) pending_units_ += PositionCounter::units_in(done, options_.positions);
+  }
+
+  void scan(R& r, std::string_view window, std::size_t from, bool more, PageTitle* title) {
+    const std::string_view part = window.substr(from);
+    Batch batch{r, *this, window, from, part.size(), more, title};
+    if (reading_ == Reading::exact) {
+      detail::scan_text<Reading::exact>(part, true, batch, false);
+    } else {
+      detail::scan_text<Reading::display>(part, true, batch, false);
+    }
+    if (opened_) {
+      // The rest of the opening line went to the trailer.
+      opened_ = false;
+      trailer_out_.flush();
+      r.set_output(&out_);
+    }
+  }
+
+  void open_block(R& r, VobjType type, BlockText text, Range g) {
+    r.open_block(type, g);
+    r.block_text(text);
+    in_block_ = true;
+    terminator_ = type == VobjType::CODEBLOCK ? code_fence
+                  : type == VobjType::NOTE    ? note_fence
+                                              : warning_fence;
+    trailer_.clear();
+    r.set_output(&trailer_out_);
+    opened_ = true;
+  }
+
+  // A block's end at byte `end` of the renderer's window: its end tag, then
+  // what its opening line gave after it.
+  void close_block(R& r, Output& o, std::size_t end) {
+    r.close_block(end);
+    o.put(trailer_);
+  }
+
+  // Complete lines (`text` ends with a line feed) at the pending start.
+  void take_lines(std::string_view text) {
+    renderer_.rebase(text, pending_at_, pending_units_);
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+      if (in_block_) {
+        pos = take_block_lines(text, pos);
+      } else {
+        scan(renderer_, text, pos, true, holding_page_ ? &page_title_ : nullptr);
+        pos = text.size();
+      }
+    }
+    advance(text);
+  }
+
+  // The open block's lines from `pos`, up to its terminator. Returns where
+  // the lines after it start.
+  std::size_t take_block_lines(std::string_view text, std::size_t pos) {
+    LineCursor lines(text.substr(pos));
+    std::string_view line;
+    std::size_t content = 0;
+    while (lines.next(line)) {
+      if (line == terminator_) {
+        if (content != 0) renderer_.block_text(BlockText{text.substr(pos, content)});
+        close_block(renderer_, out_, pos + content + terminator_.size());
+        in_block_ = false;
+        return pos + lines.position();
+      }
+      content = lines.position();
+    }
+    renderer_.block_text(BlockText{text.substr(pos)});
+    return text.size();
+  }
+
+  void push_lines(std::string_view piece) {
+    if (piece.find('\n') == std::string_view::npos) {
+      pending_.append(piece);
+      return;
+    }
+    if (!pending_.empty()) {
+      // The unfinished line ends in this piece.
+      const std::size_t lf = piece.find('\n');
+      pending_.append(piece.substr(0, lf + 1));
+      take_lines(pending_);
+      pending_.clear();
+      piece.remove_prefix(lf + 1);
+    }
+    const std::size_t lines = piece.rfind('\n') + 1;  // 0 without a line feed
+    if (lines != 0) take_lines(piece.substr(0, lines));
+    pending_.assign(piece.substr(lines));
+  }
+
+  // HTML with source positions: lines wait while they may belong to an open
+  // paragraph or block, whose start tag says where it ends.
+  void push_held(std::string_view piece) {
+    pending_.append(piece);
+    std::size_t lf;
+    while ((lf = pending_.find('\n', classified_)) != std::string::npos) {
+      std::string_view line(pending_.data() + classified_, lf - classified_);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      classify(line, classified_, lf + 1);
+      classified_ = lf + 1;
+    }
+    if (safe_ == 0) return;
+    const std::string_view ready(pending_.data(), safe_);
+    renderer_.rebase(ready, pending_at_, pending_units_);
+    scan(renderer_, ready, 0, false, holding_page_ ? &page_title_ : nullptr);
+    advance(ready);
+    pending_.erase(0, safe_);
+    classified_ -= safe_;
+    safe_ = 0;
+  }
+
+  // The complete line `line` at [a, b) of what is pending: whether it ends
+  // what is held, and whether it starts something to hold.
+  void classify(std::string_view line, std::size_t a, std::size_t b) {
+    if (held_ == Held::block) {
+      if (line == terminator_) {
+        held_ = Held::none;
+        safe_ = b;
+      }
+      return;
+    }
+    const detail::ConstructSeen construct = detail::construct_of(line);
+    if (held_ == Held::paragraph) {
+      if (!line.empty() && !construct.seen) return;  // the paragraph goes on
+      held_ = Held::none;
+      safe_ = a;
+    }
+    if (construct.block) {
+      held_ = Held::block;
+      terminator_ = block_terminator(line);
+    } else if (line.empty() || construct.seen) {
+      safe_ = b;
+    } else {
+      held_ = Held::paragraph;
+    }
+  }
+
+  // Renders what is pending as the end of the document, with `r` (the
+  // state itself at the end, a copy of it for a tail) into `o`.
+  void render_rest(R& r, Output& o, PageTitle* title) {
+    r.rebase(pending_, pending_at_, pending_units_);
+    if (in_block_) {
+      // The unfinished line is the block's last line, or its terminator.
+      const std::string_view last = pending_;
+      if (!last.empty() && last != terminator_) r.block_text(BlockText{last});
+      close_block(r, o, last.size());
+    } else {
+      scan(r, pending_, 0, false, title);
+    }
+    r.finish();
+  }
+
+  enum class Held { none, paragraph, block };
+
+  std::string title_, css_, lang_;  // the options' strings, owned
+  RenderOptions options_;
+  Reading reading_ = Reading::display;
+  RenderSink sink_;
+  bool hold_ = false;
+  bool page_ = false;
+  bool counts_units_ = false;
+  bool started_ = false;
+
+  // What is not rendered yet: the unfinished line (and with `hold_`, the
+  // lines held before it), from byte `pending_at_` of the document, which
+  // is `pending_units_` positions in.
+  std::string pending_;
+  std::size_t pending_at_ = 0;
+  std::size_t pending_units_ = 0;
+
+  // An open block: its terminator, and what its opening line gives after
+  // the block (in JSON of the exact reading, its objects and its NL).
+  bool in_block_ = false;
+  bool opened_ = false;
+  std::string_view terminator_;
+  std::string trailer_;
+
+  // With `hold_`: what the held lines belong to, how far lines are read,
+  // and how far they can be rendered.
+  Held held_ = Held::none;
+  std::size_t classified_ = 0;
+  std::size_t safe_ = 0;
+
+  // A standalone page without a title: the output waits for the first header.
+  bool holding_page_ = false;
+  PageTitle page_title_;
+  std::string held_out_;
+
+  std::string tail_;
+  Output out_;
+  Output trailer_out_;
+  Output tail_out_;
+  R renderer_;
+};
+
+}  // namespace vorn::render_detail

@@ -2,8 +2,9 @@
 // the output's size: a fixed amount of work for instruction counts under
 // callgrind, which do not drift with the machine as times do.
 //
-//   render_once FILE html|json|text display|exact|none
-//   (none: read the file and stop, to count what reading it costs)
+//   render_once FILE html|json|text display|exact|none [PIECE]
+//   (none: read the file and stop, to count what reading it costs; PIECE:
+//   through the stream renderer in pieces of that many bytes)
 
 #include <cstdio>
 #include <fstream>
@@ -13,8 +14,8 @@
 #include <vorn/render.hpp>
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fputs("usage: render_once FILE html|json|text display|exact|none\n", stderr);
+  if (argc != 4 && argc != 5) {
+    std::fputs("usage: render_once FILE html|json|text display|exact|none [PIECE]\n", stderr);
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -27,7 +28,18 @@ int main(int argc, char** argv) {
                                       : vorn::RenderFormat::html;
   options.exact = reading == "exact";
   std::size_t size = 0;
-  const vorn::RenderResult r = vorn::render(text, options, [&size](std::string_view s) { size += s.size(); });
+  auto count = [&size](std::string_view s) { size += s.size(); };
+  vorn::RenderResult r;
+  if (argc == 5) {
+    const std::size_t piece = std::stoul(argv[4]);
+    vorn::RenderStream stream(options, count);
+    for (std::size_t at = 0; at < text.size() && r.status == vorn::RenderStatus::ok; at += piece) {
+      r = stream.push(std::string_view(text).substr(at, piece));
+    }
+    if (r.status == vorn::RenderStatus::ok) r = stream.finish();
+  } else {
+    r = vorn::render(text, options, count);
+  }
   std::printf("%zu\n", size);
   return r.status == vorn::RenderStatus::ok ? 0 : 1;
 }

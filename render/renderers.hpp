@@ -9,6 +9,7 @@
 #include <vorn/vorn.hpp>
 
 #include "output.hpp"
+#include "pending_text.hpp"
 
 namespace vorn::render_detail {
 
@@ -30,11 +31,19 @@ void put_header_title(std::string_view text, std::uint8_t level, Range header, R
 class StreamImpl {
  public:
   virtual ~StreamImpl() = default;
+  // A piece that holds no line feed, pushed after the first piece: it only
+  // lengthens the unfinished line. Most pieces of a token stream are such.
+  void lengthen_line(std::string_view piece) { pending_.append(piece); }
   // Each returns false once the sink has failed.
   virtual bool push(std::string_view piece) = 0;
   // The rendering of what is not final yet: valid until the next call.
   virtual std::string_view tail() = 0;
   virtual bool finish() = 0;
+
+ protected:
+  // What is not rendered yet: the unfinished line (and, where lines wait
+  // for later ones, those lines before it).
+  PendingText pending_;
 };
 
 std::unique_ptr<StreamImpl> make_html_stream(const RenderOptions& options, RenderSink sink);

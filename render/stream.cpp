@@ -2,6 +2,7 @@
 // passed on to the stream of the format asked for.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vorn/render.hpp>
 #include <vorn/vorn.hpp>
@@ -42,6 +43,18 @@ std::size_t cut_character_at(std::string_view s) noexcept {
     return c >= 0xC0 && utf8_char_length(c) > back ? n - back : n;
   }
   return n;
+}
+
+// find_invalid, with a shortcut for the short pieces of a token stream:
+// ASCII without NUL needs no more than a look at each byte, where the
+// vector check costs its setup.
+std::size_t first_invalid(std::string_view s) noexcept {
+  if (s.size() <= 16) {
+    bool plain = true;
+    for (const char c : s) plain &= c > 0;  // neither NUL nor a byte above 0x7F
+    if (plain) return std::string_view::npos;
+  }
+  return find_invalid(s);
 }
 
 std::unique_ptr<render_detail::StreamImpl> make_stream(const RenderOptions& options,
@@ -87,6 +100,22 @@ RenderResult RenderStream::fail(RenderResult r) {
 RenderResult RenderStream::push(std::string_view piece) {
   if (finished_) return {RenderStatus::closed, 0};
   if (impl_ == nullptr) return state_;
+  if (carry_size_ == 0 && offset_ != 0 && piece.size() >= 4 && piece.size() <= 8) {
+    // A token: ASCII without NUL or line feed only lengthens the line. Its
+    // first and last four bytes (they may overlap) tested as one word.
+    std::uint32_t first;
+    std::uint32_t last;
+    std::memcpy(&first, piece.data(), 4);
+    std::memcpy(&last, piece.data() + piece.size() - 4, 4);
+    const std::uint64_t word = first | std::uint64_t{last} << 32;
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    const std::uint64_t lf = word ^ (ones * '\n');
+    if (((word | ((word - ones) & ~word) | ((lf - ones) & ~lf)) & highs) == 0) {
+      impl_->lengthen_line(piece);
+      offset_ += piece.size();
+      return state_;
+    }
+  }
   if (carry_size_ != 0) {
     // The rest of a character cut off by the piece before.
     const std::size_t whole = utf8_char_length(static_cast<unsigned char>(carry_[0]));
@@ -109,7 +138,7 @@ RenderResult RenderStream::push(std::string_view piece) {
   }
   const std::size_t whole = cut_character_at(piece);
   const std::string_view ready = piece.substr(0, whole);
-  if (const std::size_t bad = find_invalid(ready); bad != std::string_view::npos) {
+  if (const std::size_t bad = first_invalid(ready); bad != std::string_view::npos) {
     // The lines before the bad byte are still rendered.
     if (!impl_->push(ready.substr(0, bad))) return fail({RenderStatus::write_failed, 0});
     return fail({RenderStatus::invalid_input, offset_ + bad});

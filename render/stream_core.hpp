@@ -277,7 +277,10 @@ class StreamCore final : public StreamImpl {
   }
 
   void push_lines(std::string_view piece) {
-    if (piece.find('\n') == std::string_view::npos) {
+    // Most pieces of a token stream hold no line feed: one look from the
+    // end tells.
+    const std::size_t last = piece.rfind('\n');
+    if (last == std::string_view::npos) {
       pending_.append(piece);
       return;
     }
@@ -287,11 +290,11 @@ class StreamCore final : public StreamImpl {
       pending_.append(piece.substr(0, lf + 1));
       take_lines(pending_);
       pending_.clear();
-      piece.remove_prefix(lf + 1);
+      if (lf != last) take_lines(piece.substr(lf + 1, last - lf));
+    } else {
+      take_lines(piece.substr(0, last + 1));
     }
-    const std::size_t lines = piece.rfind('\n') + 1;  // 0 without a line feed
-    if (lines != 0) take_lines(piece.substr(0, lines));
-    pending_.assign(piece.substr(lines));
+    pending_.assign(piece.substr(last + 1));
   }
 
   // HTML with source positions: lines wait while they may belong to an open
@@ -299,7 +302,7 @@ class StreamCore final : public StreamImpl {
   void push_held(std::string_view piece) {
     pending_.append(piece);
     std::size_t lf;
-    while ((lf = pending_.find('\n', classified_)) != std::string::npos) {
+    while ((lf = pending_.view().find('\n', classified_)) != std::string_view::npos) {
       std::string_view line(pending_.data() + classified_, lf - classified_);
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       classify(line, classified_, lf + 1);
@@ -310,7 +313,7 @@ class StreamCore final : public StreamImpl {
     renderer_.rebase(ready, pending_at_, pending_units_);
     scan(renderer_, ready, 0, false, holding_page_ ? &page_title_ : nullptr);
     advance(ready);
-    pending_.erase(0, safe_);
+    pending_.erase_front(safe_);
     classified_ -= safe_;
     safe_ = 0;
   }
@@ -347,7 +350,7 @@ class StreamCore final : public StreamImpl {
     r.rebase(pending_, pending_at_, pending_units_);
     if (in_block_) {
       // The unfinished line is the block's last line, or its terminator.
-      const std::string_view last = pending_;
+      const std::string_view last = pending_.view();
       if (!last.empty() && last != terminator_) r.block_text(BlockText{last});
       close_block(r, o, last.size());
     } else {
@@ -367,10 +370,8 @@ class StreamCore final : public StreamImpl {
   bool counts_units_ = false;
   bool started_ = false;
 
-  // What is not rendered yet: the unfinished line (and with `hold_`, the
-  // lines held before it), from byte `pending_at_` of the document, which
-  // is `pending_units_` positions in.
-  std::string pending_;
+  // What is pending (see StreamImpl) starts at byte `pending_at_` of the
+  // document, `pending_units_` positions in.
   std::size_t pending_at_ = 0;
   std::size_t pending_units_ = 0;
 

@@ -94,13 +94,12 @@ RenderStream& RenderStream::operator=(RenderStream&&) noexcept = default;
 RenderResult RenderStream::fail(RenderResult r) {
   state_ = r;
   impl_.reset();
+  line_.to = nullptr;
   return r;
 }
 
 RenderResult RenderStream::push(std::string_view piece) {
-  if (finished_) return {RenderStatus::closed, 0};
-  if (impl_ == nullptr) return state_;
-  if (carry_size_ == 0 && offset_ != 0 && piece.size() >= 4 && piece.size() <= 8) {
+  if (line_.to != nullptr && piece.size() - 4 <= 4) {
     // A token: ASCII without NUL or line feed only lengthens the line. Its
     // first and last four bytes (they may overlap) tested as one word.
     std::uint32_t first;
@@ -111,11 +110,21 @@ RenderResult RenderStream::push(std::string_view piece) {
     constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
     const std::uint64_t lf = word ^ (ones * '\n');
     if (((word | ((word - ones) & ~word) | ((lf - ones) & ~lf)) & highs) == 0) {
-      impl_->lengthen_line(piece);
+      line_.to->lengthen_line(piece);
       offset_ += piece.size();
-      return state_;
+      return {};
     }
   }
+  const RenderResult r = push_piece(piece);
+  // The shortcut above holds between whole characters of a live stream
+  // that has seen its first piece (which may open with a byte-order mark).
+  line_.to = impl_ != nullptr && carry_size_ == 0 && offset_ != 0 ? impl_.get() : nullptr;
+  return r;
+}
+
+RenderResult RenderStream::push_piece(std::string_view piece) {
+  if (finished_) return {RenderStatus::closed, 0};
+  if (impl_ == nullptr) return state_;
   if (carry_size_ != 0) {
     // The rest of a character cut off by the piece before.
     const std::size_t whole = utf8_char_length(static_cast<unsigned char>(carry_[0]));
@@ -166,6 +175,7 @@ RenderResult RenderStream::finish() {
   // A character cut off by the end of the text is ill-formed.
   if (carry_size_ != 0) return fail({RenderStatus::invalid_input, offset_});
   finished_ = true;
+  line_.to = nullptr;
   const bool ok = impl_->finish();
   impl_.reset();
   return ok ? RenderResult{} : RenderResult{RenderStatus::write_failed, 0};

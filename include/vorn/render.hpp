@@ -226,10 +226,22 @@ class RenderStream {
  private:
   using Writer = std::function<bool(std::string_view)>;
   RenderStream(const RenderOptions& options, std::unique_ptr<Writer> write);
+  RenderResult push_piece(std::string_view piece);
   RenderResult fail(RenderResult r);
 
   std::unique_ptr<Writer> writer_;  // a callable the stream keeps, where its sink points
   std::unique_ptr<render_detail::StreamImpl> impl_;
+  // impl_, where a token may take the shortcut; a move leaves it behind.
+  struct Shortcut {
+    render_detail::StreamImpl* to = nullptr;
+    Shortcut() = default;
+    Shortcut(render_detail::StreamImpl* p) noexcept : to(p) {}
+    Shortcut(Shortcut&& o) noexcept : to(std::exchange(o.to, nullptr)) {}
+    Shortcut& operator=(Shortcut&& o) noexcept {
+      to = std::exchange(o.to, nullptr);
+      return *this;
+    }
+  } line_;
   RenderResult state_;
   bool finished_ = false;
   std::size_t offset_ = 0;  // bytes passed on, all whole characters

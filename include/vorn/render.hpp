@@ -180,6 +180,9 @@ class StreamImpl;
 // data-sourcepos holds its end); with `standalone` and no `title`, all
 // output until the first header (the page's title) has arrived.
 //
+// Memory: the stream's buffers grow on the heap; push, tail and finish
+// throw std::bad_alloc when that fails (the stream is then unusable).
+//
 // Errors: ill-formed UTF-8 or a NUL byte stops the stream with
 // `invalid_input` and its byte offset in the whole text; what went to the
 // sink before stays (lines finished before the bad byte included), and every
@@ -218,6 +221,12 @@ class RenderStream {
   // next call on the stream. Empty once the stream has finished or stopped.
   std::string_view tail();
   RenderResult finish();
+
+  // ok while the stream takes input; what stopped it; `closed` once it
+  // has finished.
+  RenderResult state() const noexcept {
+    return finished_ ? RenderResult{RenderStatus::closed, 0} : state_;
+  }
 
   // How many bytes the stream has taken, those of an unfinished character
   // included.

@@ -1,37 +1,44 @@
 // vorn-render: renders documents as HTML, JSON Lines or plain text.
 //
 //   vorn-render [-t html|json|text] [--standalone] [--title TEXT] [--css URL]
-//               [--lang TAG] [--sourcepos] [--unsafe] [--exact] [-o FILE] [FILE...]
+//               [--lang TAG] [--sourcepos] [--unsafe] [--exact] [--read-size N]
+//               [-o FILE] [FILE...]
 //
 // Each file (standard input for "-" or none) is rendered in turn, on its
-// own, to standard output or FILE. A file that cannot be read or is not
-// well-formed UTF-8 is reported and skipped; the others are still rendered,
-// and the status is 1. FILE is replaced only by a run that succeeded
-// whole, and never when it is one of the inputs.
+// own, to standard output or FILE, read and rendered in pieces: memory stays
+// flat, and from a pipe or a terminal each line is written as soon as it
+// has arrived. A file that cannot be read or is not well-formed UTF-8 is
+// reported and skipped (a pipe's output stops at the bad byte); the others
+// are still rendered, and the status is 1. FILE is replaced only by a run
+// that succeeded whole, and never when it is one of the inputs.
 
 #include <fcntl.h>
 #include <getopt.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 #include <vorn/render.hpp>
 
+#include "input.hpp"
 #include "output_file.hpp"
-#include "read_input.hpp"
 #include "write_all.hpp"
 
 namespace {
 
 constexpr const char* usage_line =
     "usage: vorn-render [-t html|json|text] [--standalone] [--title TEXT] [--css URL]\n"
-    "                   [--lang TAG] [--sourcepos] [--unsafe] [--exact] [-o FILE] [FILE...]\n";
+    "                   [--lang TAG] [--sourcepos] [--unsafe] [--exact] [--read-size N]\n"
+    "                   [-o FILE] [FILE...]\n";
 
 constexpr const char* help_text =
     "Renders documents as HTML (the default), JSON Lines or plain text.\n"
@@ -45,6 +52,7 @@ constexpr const char* help_text =
     "      --unsafe      keep links and images of every URL scheme (trusted input only)\n"
     "      --exact       the language's exact reading: every ':' opens an emoji, every '['\n"
     "                    a link (by default colons and brackets in prose stay text)\n"
+    "      --read-size N read the input in pieces of at most N bytes (default 65536)\n"
     "  -o, --output FILE write to FILE instead of standard output\n"
     "  -h, --help        this help\n"
     "      --version     the version\n"
@@ -69,25 +77,12 @@ struct FdSink {
 
 enum class Outcome { ok, file_failed, output_failed };
 
-// Where byte `at` of `text` (well-formed before it) lies, as an editor
-// shows it: "LINE:COLUMN", both from 1, the column in characters.
-std::string line_and_column(std::string_view text, std::size_t at) {
-  std::size_t line = 1;
-  std::size_t column = 1;
-  for (std::size_t i = 0; i < at; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '\n') {
-      ++line;
-      column = 1;
-    } else if ((c & 0xC0) != 0x80) {
-      ++column;
-    }
-  }
-  return std::to_string(line) + ":" + std::to_string(column);
-}
-
-// Renders one file (or standard input for "-").
-Outcome render_file(const char* name, const vorn::RenderOptions& options, FdSink& sink) {
+// Renders one file (or standard input for "-") in pieces of `piece` bytes.
+// A regular file is checked whole first, so that an ill-formed one writes
+// nothing; a pipe or a terminal streams, each line written as soon as it
+// has arrived, and an ill-formed byte stops its output there.
+Outcome render_file(const char* name, const vorn::RenderOptions& options, std::size_t piece,
+                    FdSink& sink) {
   const bool is_stdin = std::strcmp(name, "-") == 0;
   const std::string shown = is_stdin ? "standard input" : name;
   int fd = STDIN_FILENO;
@@ -98,31 +93,57 @@ Outcome render_file(const char* name, const vorn::RenderOptions& options, FdSink
       return Outcome::file_failed;
     }
   }
-  const vorn::cli::Input input = vorn::cli::read_all(fd);
-  if (!is_stdin) ::close(fd);
-  if (input.error != 0) {
-    complain(shown + ": " + (input.error == ENOMEM ? std::string("out of memory reading it")
-                                                   : std::string(std::strerror(input.error))));
+  struct Closer {
+    int fd;
+    bool close;
+    ~Closer() {
+      if (close) ::close(fd);
+    }
+  } closer{fd, !is_stdin};
+  auto read_failed = [&](int error) {
+    complain(shown + ": " + std::strerror(error));
     return Outcome::file_failed;
+  };
+  auto unfit = [&](const vorn::render_tool::Unfit& u) {
+    complain(shown + ":" + u.position + ": " + (u.nul ? "holds a NUL byte" : "is not valid UTF-8") +
+             " at byte offset " + std::to_string(u.offset));
+    return Outcome::file_failed;
+  };
+  std::unique_ptr<char[]> buffer(new char[piece + 4]);
+  struct stat st {};
+  const bool checked = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (checked) {
+    const off_t start = ::lseek(fd, 0, SEEK_CUR);
+    vorn::render_tool::Unfit u;
+    if (const int error = vorn::render_tool::find_unfit(fd, buffer.get(), piece, u); error != 0) {
+      return read_failed(error);
+    }
+    if (u.found) return unfit(u);
+    if (start < 0 || ::lseek(fd, start, SEEK_SET) < 0) return read_failed(errno);
   }
-  const std::string_view text(input.data == nullptr ? "" : input.data, input.size);
-  const vorn::RenderResult result =
-      vorn::render(text, options, vorn::RenderSink{&sink, &FdSink::write});
-  if (result.status == vorn::RenderStatus::invalid_input) {
-    const bool nul = text[result.invalid_at] == '\0';
-    complain(shown + ":" + line_and_column(text, result.invalid_at) + ": " +
-             (nul ? "holds a NUL byte" : "is not valid UTF-8") + " at byte offset " +
-             std::to_string(result.invalid_at));
+  vorn::RenderStream stream(options, vorn::RenderSink{&sink, &FdSink::write});
+  vorn::render_tool::TextPosition position;
+  vorn::RenderResult result;
+  while (result.status == vorn::RenderStatus::ok) {
+    std::size_t got = 0;
+    if (const int error = vorn::render_tool::read_piece(fd, buffer.get(), piece, got); error != 0) {
+      return read_failed(error);
+    }
+    const std::size_t before = stream.size();
+    result = got == 0 ? stream.finish() : stream.push(std::string_view(buffer.get(), got));
+    if (result.status == vorn::RenderStatus::invalid_input) {
+      // The bad byte lies in this piece, or in the end of a character the
+      // piece before began: where, as an editor counts.
+      const std::size_t in_piece = result.invalid_at >= before ? result.invalid_at - before : 0;
+      if (result.invalid_at < before) position.back_one_character();
+      position.pass(std::string_view(buffer.get(), std::min(in_piece, got)));
+      const bool nul = in_piece < got && buffer[in_piece] == '\0';
+      return unfit({true, result.invalid_at, position.to_string(), nul});
+    }
+    if (got == 0) break;
+    if (!checked) position.pass(std::string_view(buffer.get(), got));
   }
-  std::free(input.data);
-  switch (result.status) {
-    case vorn::RenderStatus::invalid_input:
-      return Outcome::file_failed;
-    case vorn::RenderStatus::write_failed:
-      return Outcome::output_failed;
-    default:
-      return Outcome::ok;
-  }
+  return result.status == vorn::RenderStatus::write_failed ? Outcome::output_failed : Outcome::ok;
 }
 
 int usage_error(const std::string& message) {
@@ -132,7 +153,16 @@ int usage_error(const std::string& message) {
 }
 
 int run(int argc, char** argv) {
-  enum { opt_title = 256, opt_css, opt_lang, opt_sourcepos, opt_unsafe, opt_exact, opt_version };
+  enum {
+    opt_title = 256,
+    opt_css,
+    opt_lang,
+    opt_sourcepos,
+    opt_unsafe,
+    opt_exact,
+    opt_read_size,
+    opt_version
+  };
   static const option long_options[] = {
       {"to", required_argument, nullptr, 't'},
       {"standalone", no_argument, nullptr, 's'},
@@ -142,6 +172,7 @@ int run(int argc, char** argv) {
       {"sourcepos", no_argument, nullptr, opt_sourcepos},
       {"unsafe", no_argument, nullptr, opt_unsafe},
       {"exact", no_argument, nullptr, opt_exact},
+      {"read-size", required_argument, nullptr, opt_read_size},
       {"output", required_argument, nullptr, 'o'},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, opt_version},
@@ -149,21 +180,32 @@ int run(int argc, char** argv) {
   };
   vorn::RenderOptions options;
   const char* output = nullptr;
+  std::size_t piece = 65536;
   opterr = 0;  // our own messages
   int c;
   while ((c = getopt_long(argc, argv, ":t:so:h", long_options, nullptr)) != -1) {
     switch (c) {
       case 't': {
         const std::string_view f = optarg;
-        if (f == "html") options.format = vorn::RenderFormat::html;
-        else if (f == "json") options.format = vorn::RenderFormat::json;
-        else if (f == "text") options.format = vorn::RenderFormat::text;
-        else return usage_error("unknown format '" + std::string(f) + "' (html, json, text)");
+        if (f == "html")
+          options.format = vorn::RenderFormat::html;
+        else if (f == "json")
+          options.format = vorn::RenderFormat::json;
+        else if (f == "text")
+          options.format = vorn::RenderFormat::text;
+        else
+          return usage_error("unknown format '" + std::string(f) + "' (html, json, text)");
         break;
       }
-      case 's': options.standalone = true; break;
-      case opt_title: options.title = optarg; break;
-      case opt_css: options.css = optarg; break;
+      case 's':
+        options.standalone = true;
+        break;
+      case opt_title:
+        options.title = optarg;
+        break;
+      case opt_css:
+        options.css = optarg;
+        break;
       case opt_lang:
         if (!vorn::valid_language_tag(optarg)) {
           return usage_error("'" + std::string(optarg) +
@@ -171,16 +213,40 @@ int run(int argc, char** argv) {
         }
         options.lang = optarg;
         break;
-      case opt_sourcepos: options.sourcepos = true; break;
-      case opt_unsafe: options.unsafe = true; break;
+      case opt_sourcepos:
+        options.sourcepos = true;
+        break;
+      case opt_unsafe:
+        options.unsafe = true;
+        break;
       case opt_exact:
         options.exact = true;
         break;
-      case 'o': output = optarg; break;
-      case 'h': std::fputs(usage_line, stdout); std::fputs(help_text, stdout); return 0;
-      case opt_version: std::puts("vorn-render " VORN_RENDER_TOOL_VERSION); return 0;
-      case ':': return usage_error(std::string("option '") + argv[optind - 1] + "' needs a value");
-      default: return usage_error(std::string("unknown option '") + argv[optind - 1] + "'");
+      case opt_read_size: {
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long long n = std::strtoull(optarg, &end, 10);
+        if (errno != 0 || end == optarg || *end != '\0' || optarg[0] == '-' || n == 0 ||
+            n > (1ull << 30)) {
+          return usage_error("--read-size takes a number of bytes from 1 to 1073741824");
+        }
+        piece = static_cast<std::size_t>(n);
+        break;
+      }
+      case 'o':
+        output = optarg;
+        break;
+      case 'h':
+        std::fputs(usage_line, stdout);
+        std::fputs(help_text, stdout);
+        return 0;
+      case opt_version:
+        std::puts("vorn-render " VORN_RENDER_TOOL_VERSION);
+        return 0;
+      case ':':
+        return usage_error(std::string("option '") + argv[optind - 1] + "' needs a value");
+      default:
+        return usage_error(std::string("unknown option '") + argv[optind - 1] + "'");
     }
   }
   std::vector<const char*> files(argv + optind, argv + argc);
@@ -204,7 +270,7 @@ int run(int argc, char** argv) {
   int status = 0;
   bool input_failed = false;
   for (const char* name : files) {
-    const Outcome outcome = render_file(name, options, sink);
+    const Outcome outcome = render_file(name, options, piece, sink);
     if (outcome == Outcome::output_failed) {
       complain(output_name + ": " + std::strerror(sink.error));
       status = 1;

@@ -1,4 +1,5 @@
-// Writing all of a buffer to a file descriptor.
+// Writing all of a buffer to a file descriptor: the vorn tool and
+// vorn-render both write this way.
 #pragma once
 
 #include <cstddef>

@@ -33,8 +33,30 @@ void TextPosition::pass(std::string_view text) noexcept {
   }));
 }
 
+namespace {
+
+// Where byte `at` of the file that starts at `start` of `fd` lies, read
+// again from the start: only an error needs it.
+int position_of(int fd, off_t start, std::size_t at, char* buffer, std::size_t piece,
+                std::string& position) {
+  TextPosition counted;
+  if (::lseek(fd, start, SEEK_SET) < 0) return errno;
+  while (at > 0) {
+    std::size_t got = 0;
+    if (const int error = read_piece(fd, buffer, std::min(piece, at), got); error != 0)
+      return error;
+    if (got == 0) break;
+    counted.pass(std::string_view(buffer, got));
+    at -= got;
+  }
+  position = counted.to_string();
+  return 0;
+}
+
+}  // namespace
+
 int find_unfit(int fd, char* buffer, std::size_t piece, Unfit& unfit) {
-  TextPosition position;
+  const off_t start = ::lseek(fd, 0, SEEK_CUR);
   std::size_t offset = 0;  // of buffer[0] in the file
   std::size_t kept = 0;    // bytes of a character cut off by the last read, at the front
   while (true) {
@@ -53,12 +75,10 @@ int find_unfit(int fd, char* buffer, std::size_t piece, Unfit& unfit) {
     }
     const std::string_view checked(buffer, whole);
     if (const std::size_t bad = find_invalid(checked); bad != std::string_view::npos) {
-      position.pass(checked.substr(0, bad));
-      unfit = {true, offset + bad, position.to_string(), buffer[bad] == '\0'};
-      return 0;
+      unfit = {true, offset + bad, {}, buffer[bad] == '\0'};
+      return position_of(fd, start, offset + bad, buffer, piece, unfit.position);
     }
     if (got == 0) return 0;
-    position.pass(checked);
     offset += whole;
     kept = size - whole;
     std::memmove(buffer, buffer + whole, kept);

@@ -47,7 +47,7 @@ class PendingText {
   void grow(std::size_t n) {
     std::size_t capacity = capacity_ < 256 ? 256 : capacity_ * 2;
     while (capacity - size_ < n) capacity *= 2;
-    auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+    std::unique_ptr<char[]> bigger(new char[capacity]);
     if (size_ != 0) std::memcpy(bigger.get(), data_.get(), size_);
     data_ = std::move(bigger);
     capacity_ = capacity;

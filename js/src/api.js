@@ -119,7 +119,281 @@ function createVorn(instance) {
     }
   }
 
+  // --- Streams -------------------------------------------------------------
+
+  const STREAM_FORMAT = { html: 0, json: 1, text: 2 };
+  // Streams whose owner dropped them without finish(): their memory in the
+  // module goes back when the collector notices.
+  const dropped = typeof FinalizationRegistry === 'function'
+    ? new FinalizationRegistry((box) => wasm.vjs_stream_free(box)) : null;
+
+  function createStream(options = {}) {
+    if (options === null || typeof options !== 'object') throw new TypeError('vorn: options must be an object');
+    const format = options.format ?? 'html';
+    if (!Object.hasOwn(STREAM_FORMAT, format)) {
+      throw new TypeError(`vorn: format must be 'html', 'json' or 'text', not ${JSON.stringify(String(format))}`);
+    }
+    const flags = (options.sourcepos ? 2 : 0) | (options.unsafe ? 4 : 0) | (options.exact ? 16 : 0);
+    let box = 0;          // created by the first piece, which says what positions count
+    let strings = null;   // whether the pieces are strings (true) or bytes (false)
+    let held = '';        // a high surrogate that ended the last string piece
+    let units = 0;        // UTF-16 units (strings) or bytes taken before the current piece
+    let bytes = 0;        // bytes taken before the current piece
+    let shown = '';       // the last tail
+    let stopped = null;   // the error that stopped the stream, thrown again by every call
+    let finished = false;
+    const token = {};
+
+    function open(isString) {
+      strings = isString;
+      box = wasm.vjs_stream_new(STREAM_FORMAT[format], flags | (isString ? 8 : 0));
+      if (box === 0) throw new RangeError('vorn: out of memory');
+      dropped?.register(token, box, token);
+    }
+    function close() {
+      if (box !== 0) {
+        dropped?.unregister(token);
+        wasm.vjs_stream_free(box);
+        box = 0;
+      }
+    }
+    function stop(error) {
+      stopped = error;
+      close();
+      throw error;
+    }
+    function check() {
+      if (stopped) throw stopped;
+      if (finished) throw new TypeError('vorn: the stream is finished');
+    }
+
+    // Views of the module's memory, made anew only when it has grown.
+    let heap = new Uint8Array(0);
+    let words = new Uint32Array(0);
+    function views() {
+      // A grown memory detaches the old buffer, which then reads as empty.
+      if (heap.length === 0) {
+        heap = new Uint8Array(wasm.memory.buffer);
+        words = new Uint32Array(wasm.memory.buffer);
+      }
+    }
+
+    // The piece's UTF-8 in the module's input buffer for the stream: its
+    // size. The buffer is asked for again only when a piece outgrows it.
+    let input = 0;
+    let inputRoom = 0;
+    function room(n) {
+      if (n > inputRoom) {
+        input = wasm.vjs_stream_room(box, n);
+        if (input === 0) stop(new RangeError('vorn: out of memory'));
+        inputRoom = n;
+      }
+      views();
+      return input;
+    }
+    function copy(piece) {
+      if (typeof piece === 'string') {
+        const n = piece.length;
+        const ptr = room(n * 3);
+        if (n <= 16) {
+          // A token: ASCII goes byte by byte, cheaper than a call to the encoder.
+          let i = 0;
+          for (; i < n; i++) {
+            const c = piece.charCodeAt(i);
+            if (c >= 0x80) break;
+            heap[ptr + i] = c;
+          }
+          if (i === n) return n;
+        }
+        return encoder.encodeInto(piece, heap.subarray(ptr, ptr + n * 3)).written;
+      }
+      const ptr = room(piece.length);
+      heap.set(piece, ptr);
+      return piece.length;
+    }
+
+    // A few bytes (what a token adds to the tail) cost less read one by
+    // one than through a call to the decoder.
+    function text(ptr, size) {
+      if (size <= 8) {
+        let s = '';
+        for (let i = ptr; i < ptr + size; i++) {
+          const c = heap[i];
+          if (c >= 0x80) return decoder.decode(heap.subarray(ptr, ptr + size));
+          s += String.fromCharCode(c);
+        }
+        return s;
+      }
+      return decoder.decode(heap.subarray(ptr, ptr + size));
+    }
+
+    // Reads a result of the module: [committed, tail], or throws what it reports.
+    function read(result, piece, size) {
+      views();
+      const at = result >>> 2;
+      const status = words[at];
+      const invalidAt = words[at + 1];
+      const committedSize = words[at + 3];
+      const tailSize = words[at + 5];
+      const committed = committedSize === 0 ? '' : text(words[at + 2], committedSize);
+      if (status === 1) {
+        if (strings) {
+          // Strings are well-formed: a NUL. Its index: the units before it in this piece.
+          const index = units + decoder.decode(heap.subarray(input, input + invalidAt - bytes)).length;
+          stop(new TypeError(`vorn: the text holds a NUL character at index ${index}`));
+        }
+        const nul = invalidAt >= bytes && invalidAt - bytes < piece?.length && piece[invalidAt - bytes] === 0;
+        stop(new TypeError(nul ? `vorn: the text holds a NUL byte at byte offset ${invalidAt}`
+                               : `vorn: the text is not well-formed UTF-8 at byte offset ${invalidAt}`));
+      }
+      if (status === 2) stop(new RangeError('vorn: out of memory'));
+      // The tail: what it shares with the last one, then its new bytes.
+      const kept = words[at + 6];
+      shown = (kept === 0 ? '' : shown.slice(0, kept)) + (tailSize === 0 ? '' : text(words[at + 4], tailSize));
+      return [committed, shown];
+    }
+
+    return {
+      push(chunk) {
+        check();
+        const isString = typeof chunk === 'string';
+        if (!isString && !(chunk instanceof Uint8Array)) throw new TypeError('vorn: a piece must be a string or a Uint8Array');
+        if (box === 0) open(isString);
+        if (isString !== strings) throw new TypeError('vorn: a stream takes strings or Uint8Arrays, not both');
+        let piece = chunk;
+        if (isString) {
+          // A surrogate pair may be cut between two pieces: the high half waits.
+          piece = held ? held + chunk : chunk;
+          const last = piece.charCodeAt(piece.length - 1);
+          held = last >= 0xD800 && last <= 0xDBFF ? piece[piece.length - 1] : '';
+          if (held) piece = piece.slice(0, -1);
+          if (!(piece.isWellFormed?.() ?? !loneSurrogate.test(piece))) {
+            stop(new TypeError(`vorn: the text holds a lone surrogate at index ${units + piece.search(loneSurrogate)}`));
+          }
+        }
+        const size = copy(piece);
+        const [committed, tail] = read(wasm.vjs_stream_push(box, size, 1), piece, size);
+        units += isString ? piece.length : size;
+        bytes += size;
+        return { committed, tail };
+      },
+      finish() {
+        check();
+        finished = true;
+        if (box === 0) return '';
+        if (held) stop(new TypeError(`vorn: the text holds a lone surrogate at index ${units}`));
+        const [rest] = read(wasm.vjs_stream_finish(box), null, 0);
+        close();
+        return rest;
+      },
+    };
+  }
+
+  // The HTML renderer's output is a sequence of blocks, each ending with a
+  // line feed. Only a paragraph, a code block or a note or warning stays open
+  // across lines: what ends each, and how many start tags open it.
+  const OPEN_BLOCKS = [
+    { start: '<p', end: '</p>\n', tags: 1 },
+    { start: '<pre', end: '</code></pre>\n', tags: 2 },
+    { start: '<div', end: '</div>\n', tags: 1 },
+  ];
+  const BLOCK_ENDS = [
+    ['<h1', '</h1>\n'], ['<h2', '</h2>\n'], ['<h3', '</h3>\n'], ['<hr', '>\n'],
+    ['<p', '</p>\n'], ['<pre', '</code></pre>\n'], ['<div', '</div>\n'],
+  ];
+
+  // Whether the start tag `tag` ("<p", "<pre", ...) stands at `i` of `html`.
+  function startsTag(html, i, tag) {
+    if (!html.startsWith(tag, i)) return false;
+    const next = html[i + tag.length];
+    return next === '>' || next === ' ';
+  }
+
+  function streamInto(element, options = {}) {
+    if (!element || typeof element.appendChild !== 'function') throw new TypeError('vorn: streamInto needs a DOM element');
+    const stream = createStream({ ...options, format: 'html' });
+    const doc = element.ownerDocument;
+    const template = doc.createElement('template');
+    let open = null;    // the open block: its element (a code block's <code>) and its end tag
+    let provisional = [];  // the nodes of the last tail, replaced by the next
+
+    function parse(html) {
+      template.innerHTML = html;
+      return Array.from(template.content.childNodes);
+    }
+    // Adds `html` at the end of the element and its open block: complete
+    // blocks once, for good; with `tail`, nodes that the next piece replaces.
+    function add(html, tail) {
+      let i = 0;
+      const keep = (nodes) => { if (tail) provisional.push(...nodes); };
+      while (i < html.length) {
+        if (open) {
+          const end = html.indexOf(open.end, i);
+          const inner = html.slice(i, end === -1 ? html.length : end);
+          if (inner) {
+            const nodes = parse(inner);
+            open.element.append(...nodes);
+            keep(nodes);
+          }
+          if (end === -1) return;
+          i = end + open.end.length;
+          open = null;
+          // The line feed after the end tag stands between the blocks.
+          const lineFeed = doc.createTextNode('\n');
+          element.append(lineFeed);
+          keep([lineFeed]);
+          continue;
+        }
+        const kind = BLOCK_ENDS.find(([start]) => startsTag(html, i, start));
+        const end = kind ? html.indexOf(kind[1], i) : -1;
+        if (end !== -1) {
+          const nodes = parse(html.slice(i, end + kind[1].length));
+          element.append(...nodes);
+          keep(nodes);
+          i = end + kind[1].length;
+          continue;
+        }
+        // A block left open: its start tags, then what it holds so far.
+        const block = OPEN_BLOCKS.find((b) => startsTag(html, i, b.start));
+        if (!block) throw new Error('vorn: unexpected HTML from the renderer');
+        let tagEnd = i;
+        for (let t = 0; t < block.tags; t++) tagEnd = html.indexOf('>', tagEnd) + 1;
+        const [outer] = parse(html.slice(i, tagEnd) + block.end);
+        element.append(outer);
+        keep([outer]);
+        open = { element: block.tags === 2 ? outer.firstChild : outer, end: block.end };
+        i = tagEnd;
+      }
+    }
+    function show(committed, tail) {
+      for (const node of provisional) node.remove();
+      provisional = [];
+      if (committed) add(committed, false);
+      if (tail) {
+        const still = open;
+        add(tail, true);
+        open = still;  // the tail closes the open block only for now
+      }
+    }
+    return {
+      push(chunk) {
+        const r = stream.push(chunk);
+        show(r.committed, r.tail);
+        return r;
+      },
+      finish() {
+        const rest = stream.finish();
+        show(rest, '');
+        return rest;
+      },
+    };
+  }
+
   return {
+    /** A renderer fed the text in pieces as it arrives. */
+    createStream,
+    /** A stream rendered into a DOM element as it arrives. */
+    streamInto,
     /** The document's objects, in order, shaped like the JSON Lines output. */
     parse(text, options = {}) {
       // The module writes the JSON Lines objects as one array.

@@ -79,6 +79,63 @@ export function renderHtml(text: Text, options?: HtmlOptions): string;
  */
 export function renderText(text: Text, options?: ReadingOptions): string;
 
+export interface StreamOptions extends ReadingOptions {
+  /** What to render: HTML (the default), plain text, or JSON Lines (one object a line, as vorn-render -t json). */
+  format?: 'html' | 'text' | 'json';
+  /**
+   * html: `data-sourcepos`; json: `begin` and `end`. They count UTF-16 code units when the pieces are
+   * strings, bytes when they are Uint8Arrays. A paragraph or block then waits whole in the tail until
+   * it ends (its start tag says where it ends).
+   */
+  sourcepos?: boolean;
+  /** Keep URLs of every scheme (still encoded). Only for trusted documents. */
+  unsafe?: boolean;
+}
+
+/** What a piece changed: the output it made final, and the provisional rest. */
+export interface StreamUpdate {
+  /** Output that is final: append it to what came before; it is never taken back. */
+  committed: string;
+  /**
+   * The provisional rendering of what is not final yet (the unfinished line, and the end tags of an
+   * open paragraph or block): all committed output followed by this tail is the rendering of the text
+   * so far. Each tail replaces the one before.
+   */
+  tail: string;
+}
+
+/** A document rendered as it arrives. */
+export interface RenderStream {
+  /**
+   * The next piece of the text. A piece may end anywhere: inside a surrogate pair, a UTF-8 character,
+   * a marker. A stream takes strings or Uint8Arrays, not both.
+   * @throws {TypeError} on a lone surrogate, ill-formed UTF-8 or a NUL (naming its index in the whole
+   * text, or its byte offset); the stream then stops, and every later call throws the same.
+   */
+  push(chunk: string | Uint8Array): StreamUpdate;
+  /**
+   * The end of the text: the rest of the output, final.
+   * @throws {TypeError} when the text ends inside a character, or the stream has stopped or finished.
+   */
+  finish(): string;
+}
+
+/**
+ * A renderer fed the text in pieces as it arrives (an assistant's reply token by token): after each
+ * piece, all `committed` output so far followed by the `tail` is exactly what `renderHtml` (or
+ * `renderText`, or vorn-render -t json) gives for the text so far; after `finish()`, the committed
+ * output is exactly the rendering of the whole text. A piece costs time in proportion to itself and
+ * the unfinished line, never to what came before.
+ */
+export function createStream(options?: StreamOptions): RenderStream;
+
+/**
+ * The same, rendered into `element` (whose content it appends to): a finished block or line is
+ * inserted once and never removed or rendered again; only the unfinished line's nodes are replaced by
+ * the next piece. At the end the element holds what `renderHtml(text)` gives.
+ */
+export function streamInto(element: Element, options?: Omit<StreamOptions, 'format'>): RenderStream;
+
 /** The WebAssembly module's memory (it grows as needed and never shrinks) and its heap in use. */
 export function memoryUsage(): { memoryBytes: number; heapBytes: number };
 

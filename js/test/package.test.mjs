@@ -43,7 +43,8 @@ test('required from CommonJS, ready at once', () => {
   const { version } = JSON.parse(readFileSync(join(scratch, 'node_modules/vorn/package.json'), 'utf8'));
   assert.deepEqual(out, ['<h1>Hi <em>you</em></h1>\n',
                          [{ type: 'CHAR', char: 'é', begin: 0, end: 1 }, { type: 'NL', begin: 1, end: 1 }], version,
-                         ['memoryUsage', 'parse', 'renderHtml', 'renderText', 'version']]);
+                         ['createStream', 'memoryUsage', 'parse', 'renderHtml', 'renderText', 'streamInto',
+                          'version']]);
 });
 
 test('TypeScript: the types check, ES module and CommonJS, sourcepos: true gives numbers', () => {
@@ -55,10 +56,15 @@ test('TypeScript: the types check, ES module and CommonJS, sourcepos: true gives
     const html: string = renderHtml('x', { standalone: true, lang: 'de' });
     // @ts-expect-error: lang is a string
     renderHtml('x', { lang: 1 });
-    export { a, b, c, html };
+    const stream = createStream({ format: 'json', sourcepos: true });
+    const update: { committed: string; tail: string } = stream.push('a\uD83D');
+    const rest: string = stream.finish();
+    // @ts-expect-error: no such format
+    createStream({ format: 'pdf' });
+    export { a, b, c, html, update, rest };
   `;
-  writeFileSync(join(scratch, 'esm.mts'), `import { parse, renderHtml } from 'vorn';\n${program}`);
-  writeFileSync(join(scratch, 'cjs.cts'), `import vorn = require('vorn');\nconst { parse, renderHtml } = vorn;\n${program}`);
+  writeFileSync(join(scratch, 'esm.mts'), `import { parse, renderHtml, createStream } from 'vorn';\n${program}`);
+  writeFileSync(join(scratch, 'cjs.cts'), `import vorn = require('vorn');\nconst { parse, renderHtml, createStream } = vorn;\n${program}`);
   const tsc = fileURLToPath(new URL('../node_modules/typescript/bin/tsc', import.meta.url));
   const r = spawnSync(process.execPath, [tsc, '--strict', '--noEmit', '--module', 'nodenext', '--moduleResolution',
                                          'nodenext', '--target', 'es2022', 'esm.mts', 'cjs.cts'], { cwd: scratch });

@@ -20,15 +20,18 @@ export function renderer() {
 }
 
 // Serves `html` at / and the files under `root` beside it on 127.0.0.1,
-// opens it in Chromium (`viewport`: its size), calls `use(page)` once it has
-// loaded, and stops everything; returns what `use` returned.
-export async function withPage(html, root, use, viewport = { width: 900, height: 600 }) {
+// opens it in Chromium (`viewport`: its size; `query`: the page's query
+// string; `init`: a script to run in the page before its own), calls
+// `use(page)` once it has loaded, and stops everything; returns what `use`
+// returned.
+export async function withPage(html, root, use, viewport = { width: 900, height: 600 },
+                               { query = '', init = null } = {}) {
   const { createServer } = await import('node:http');
   const { readFile } = await import('node:fs/promises');
   const { join, normalize } = await import('node:path');
   const { chromium } = await import('playwright-core');
   const server = createServer(async (req, res) => {
-    if (req.url === '/') {
+    if (new URL(req.url, 'http://x').pathname === '/') {
       res.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
       return res.end(html);
     }
@@ -39,14 +42,18 @@ export async function withPage(html, root, use, viewport = { width: 900, height:
     } catch {
       // missing: 404 below
     }
-    res.writeHead(body === null ? 404 : 200);
+    // A module script loads only with a JavaScript type.
+    const types = { '.js': 'text/javascript', '.mjs': 'text/javascript', '.css': 'text/css', '.png': 'image/png' };
+    const type = types[path.slice(path.lastIndexOf('.'))];
+    res.writeHead(body === null ? 404 : 200, type ? { 'content-type': type } : {});
     res.end(body ?? undefined);
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const browser = await chromium.launch({ executablePath: chromiumPath(), args: browserArgs });
   try {
     const page = await browser.newPage({ viewport });
-    await page.goto(`http://127.0.0.1:${server.address().port}/`, { waitUntil: 'load' });
+    if (init) await page.addInitScript(init);
+    await page.goto(`http://127.0.0.1:${server.address().port}/${query}`, { waitUntil: 'load' });
     return await use(page);
   } finally {
     await browser.close();

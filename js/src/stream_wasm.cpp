@@ -1,0 +1,164 @@
+// The stream renderer's entry points in the WebAssembly module. One box per
+// stream holds the stream, a buffer the wrapper writes each piece into, the
+// output the last push committed, and the result the wrapper reads by
+// offset: one call per piece, nothing allocated per piece once the buffers
+// have grown.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <vorn/render.hpp>
+
+namespace {
+
+struct Bytes {
+  char* data = nullptr;
+  std::size_t size = 0;
+  std::size_t capacity = 0;
+
+  // Room for `n` bytes from the start; false when memory runs out.
+  bool reserve(std::size_t n) {
+    if (n <= capacity) return true;
+    std::size_t want = capacity == 0 ? 256 : capacity;
+    while (want < n) want *= 2;
+    char* bigger = static_cast<char*>(std::realloc(data, want));
+    if (bigger == nullptr) return false;
+    data = bigger;
+    capacity = want;
+    return true;
+  }
+  static bool append(void* context, const char* bytes, std::size_t n) {
+    auto* b = static_cast<Bytes*>(context);
+    if (!b->reserve(b->size + n)) return false;
+    std::memcpy(b->data + b->size, bytes, n);
+    b->size += n;
+    return true;
+  }
+};
+
+// What a call hands back; the wrapper reads the seven fields by offset.
+// Consecutive tails mostly differ only near their end (the unfinished line
+// grew by a token): the result gives only the bytes after what the tail
+// shares with the one before, and how many UTF-16 units that shared part is,
+// so that the wrapper decodes a few bytes instead of the whole tail.
+struct StreamResult {
+  std::uint32_t status;  // 0 ok, 1 ill-formed input or NUL, 2 out of memory, 4 closed
+  std::uint32_t invalid_at;
+  const char* committed;
+  std::uint32_t committed_size;
+  const char* tail;  // the tail's bytes after the shared part
+  std::uint32_t tail_size;
+  std::uint32_t kept_units;  // the shared part, in UTF-16 code units
+};
+
+struct Box {
+  explicit Box(const vorn::RenderOptions& options)
+      : stream(options, vorn::RenderSink{&committed, &Bytes::append}) {}
+  ~Box() {
+    std::free(input.data);
+    std::free(committed.data);
+    std::free(shown.data);
+  }
+  Bytes input;
+  Bytes committed;
+  Bytes shown;  // the tail the last result gave
+  vorn::RenderStream stream;
+  StreamResult result{};
+};
+
+// UTF-16 code units of the UTF-8 bytes `s`.
+std::uint32_t utf16_units(std::string_view s) {
+  std::uint32_t n = 0;
+  for (const char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b & 0xC0) != 0x80) n += b >= 0xF0 ? 2 : 1;
+  }
+  return n;
+}
+
+StreamResult* report(Box* box, vorn::RenderResult r, bool with_tail) {
+  StreamResult& out = box->result;
+  out = StreamResult{0, 0, box->committed.data, static_cast<std::uint32_t>(box->committed.size), "",
+                     0, 0};
+  switch (r.status) {
+    case vorn::RenderStatus::invalid_input:
+      out.status = 1;
+      out.invalid_at = static_cast<std::uint32_t>(r.invalid_at);
+      return &out;
+    case vorn::RenderStatus::write_failed:
+      out.status = 2;
+      return &out;
+    case vorn::RenderStatus::closed:
+      out.status = 4;
+      return &out;
+    default:
+      break;
+  }
+  if (with_tail) {
+    const std::string_view tail = box->stream.tail();
+    const std::string_view before(box->shown.data == nullptr ? "" : box->shown.data,
+                                  box->shown.size);
+    std::size_t kept = 0;
+    const std::size_t most = std::min(tail.size(), before.size());
+    while (kept < most && tail[kept] == before[kept]) ++kept;
+    // Never half a character.
+    while (kept > 0 && kept < tail.size() &&
+           (static_cast<unsigned char>(tail[kept]) & 0xC0) == 0x80)
+      --kept;
+    out.tail = tail.data() + kept;
+    out.tail_size = static_cast<std::uint32_t>(tail.size() - kept);
+    out.kept_units = utf16_units(tail.substr(0, kept));
+    box->shown.size = 0;
+    if (!Bytes::append(&box->shown, tail.data(), tail.size())) out.status = 2;
+  }
+  return &out;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Flags as for vjs_render: 2 sourcepos, 4 unsafe, 8 positions in UTF-16
+// code units, 16 the exact reading. Format: 0 html, 1 json, 2 text.
+__attribute__((used)) Box* vjs_stream_new(int format, int flags) {
+  vorn::RenderOptions options;
+  options.format = format == 1   ? vorn::RenderFormat::json
+                   : format == 2 ? vorn::RenderFormat::text
+                                 : vorn::RenderFormat::html;
+  options.sourcepos = (flags & 2) != 0;
+  options.unsafe = (flags & 4) != 0;
+  if ((flags & 8) != 0) options.positions = vorn::PositionUnit::utf16;
+  options.exact = (flags & 16) != 0;
+  void* memory = std::malloc(sizeof(Box));
+  if (memory == nullptr) return nullptr;
+  return new (memory) Box(options);
+}
+
+// Room for the next piece's `size` bytes, or null.
+__attribute__((used)) char* vjs_stream_room(Box* box, std::size_t size) {
+  return box->input.reserve(size == 0 ? 1 : size) ? box->input.data : nullptr;
+}
+
+// Pushes the `size` bytes written into the room; with `with_tail`, the
+// result holds the tail too.
+__attribute__((used)) StreamResult* vjs_stream_push(Box* box, std::size_t size, int with_tail) {
+  box->committed.size = 0;
+  return report(box, box->stream.push(std::string_view(box->input.data, size)), with_tail != 0);
+}
+
+__attribute__((used)) StreamResult* vjs_stream_finish(Box* box) {
+  box->committed.size = 0;
+  return report(box, box->stream.finish(), false);
+}
+
+__attribute__((used)) void vjs_stream_free(Box* box) {
+  if (box == nullptr) return;
+  box->~Box();
+  std::free(box);
+}
+
+}  // extern "C"

@@ -28,12 +28,12 @@
 #include <memory>
 #include <string>
 
-#include <vorn/render.hpp>
 #include "floors.hpp"
 #include "inputs.hpp"
 #include "record_writer.hpp"
 #include "vorn.h"
 #include "vorn_core.hpp"
+#include <vorn/render.hpp>
 
 namespace {
 
@@ -57,16 +57,15 @@ void register_all(const Input& in) {
   // Shared between the floors; built once, outside any timing.
   auto plan = std::make_shared<vorn::bench::Plan>();
 
-  benchmark::RegisterBenchmark(("alloc_floor/" + name).c_str(),
-                               [&in, plan](benchmark::State& state) {
-                                 if (plan->items.empty()) *plan = vorn::bench::make_plan(in.text);
-                                 for (auto _ : state) {
-                                   CVobjArray records = vorn::bench::allocate_records(*plan);
-                                   benchmark::DoNotOptimize(records.ptr);
-                                   vorn::bench::free_records(records);
-                                 }
-                                 set_bytes(state, in);
-                               });
+  benchmark::RegisterBenchmark(("alloc_floor/" + name).c_str(), [&in, plan](benchmark::State& state) {
+    if (plan->items.empty()) *plan = vorn::bench::make_plan(in.text);
+    for (auto _ : state) {
+      CVobjArray records = vorn::bench::allocate_records(*plan);
+      benchmark::DoNotOptimize(records.ptr);
+      vorn::bench::free_records(records);
+    }
+    set_bytes(state, in);
+  });
   benchmark::RegisterBenchmark(("vorn_parse/" + name).c_str(), [&in](benchmark::State& state) {
     for (auto _ : state) {
       CVobjArray records = vorn_parse(in.text.c_str());
@@ -75,16 +74,15 @@ void register_all(const Input& in) {
     }
     set_bytes(state, in);
   });
-  benchmark::RegisterBenchmark(("output_floor/" + name).c_str(),
-                               [&in, plan](benchmark::State& state) {
-                                 if (plan->items.empty()) *plan = vorn::bench::make_plan(in.text);
-                                 for (auto _ : state) {
-                                   CVobjArray records = vorn::bench::allocate_records(*plan);
-                                   vorn::bench::write_floor(records, dev_null());
-                                   vorn::bench::free_records(records);
-                                 }
-                                 set_bytes(state, in);
-                               });
+  benchmark::RegisterBenchmark(("output_floor/" + name).c_str(), [&in, plan](benchmark::State& state) {
+    if (plan->items.empty()) *plan = vorn::bench::make_plan(in.text);
+    for (auto _ : state) {
+      CVobjArray records = vorn::bench::allocate_records(*plan);
+      vorn::bench::write_floor(records, dev_null());
+      vorn::bench::free_records(records);
+    }
+    set_bytes(state, in);
+  });
   benchmark::RegisterBenchmark(("vorn_output/" + name).c_str(), [&in](benchmark::State& state) {
     int fd = dev_null();
     for (auto _ : state) {
@@ -132,8 +130,7 @@ void register_all(const Input& in) {
     parser.leave_span = [](MD_SPANTYPE, void*, void*) { return 0; };
     parser.text = [](MD_TEXTTYPE, const MD_CHAR*, MD_SIZE, void*) { return 0; };
     for (auto _ : state) {
-      const int rc =
-          md_parse(in.text.data(), static_cast<MD_SIZE>(in.text.size()), &parser, nullptr);
+      const int rc = md_parse(in.text.data(), static_cast<MD_SIZE>(in.text.size()), &parser, nullptr);
       benchmark::DoNotOptimize(rc);
     }
     set_bytes(state, in);
@@ -176,12 +173,9 @@ void register_render(const Input& in) {
       set_bytes(state, in);
     };
   };
-  benchmark::RegisterBenchmark(("render_html/" + name).c_str(),
-                               render_path(vorn::RenderFormat::html));
-  benchmark::RegisterBenchmark(("render_json/" + name).c_str(),
-                               render_path(vorn::RenderFormat::json));
-  benchmark::RegisterBenchmark(("render_text/" + name).c_str(),
-                               render_path(vorn::RenderFormat::text));
+  benchmark::RegisterBenchmark(("render_html/" + name).c_str(), render_path(vorn::RenderFormat::html));
+  benchmark::RegisterBenchmark(("render_json/" + name).c_str(), render_path(vorn::RenderFormat::json));
+  benchmark::RegisterBenchmark(("render_text/" + name).c_str(), render_path(vorn::RenderFormat::text));
   benchmark::RegisterBenchmark(("render_html_exact/" + name).c_str(),
                                render_path(vorn::RenderFormat::html, true));
   benchmark::RegisterBenchmark(("render_text_exact/" + name).c_str(),
@@ -203,14 +197,11 @@ void register_render(const Input& in) {
       set_bytes(state, in);
     };
   };
-  benchmark::RegisterBenchmark(("stream_html_4/" + name).c_str(),
-                               stream_path(vorn::RenderFormat::html, 4));
+  benchmark::RegisterBenchmark(("stream_html_4/" + name).c_str(), stream_path(vorn::RenderFormat::html, 4));
   benchmark::RegisterBenchmark(("stream_html_64k/" + name).c_str(),
                                stream_path(vorn::RenderFormat::html, 65536));
-  benchmark::RegisterBenchmark(("stream_json_4/" + name).c_str(),
-                               stream_path(vorn::RenderFormat::json, 4));
-  benchmark::RegisterBenchmark(("stream_text_4/" + name).c_str(),
-                               stream_path(vorn::RenderFormat::text, 4));
+  benchmark::RegisterBenchmark(("stream_json_4/" + name).c_str(), stream_path(vorn::RenderFormat::json, 4));
+  benchmark::RegisterBenchmark(("stream_text_4/" + name).c_str(), stream_path(vorn::RenderFormat::text, 4));
   benchmark::RegisterBenchmark(("peer_html/" + name).c_str(), [&in](benchmark::State& state) {
     for (auto _ : state) {
       Discard out;
@@ -221,28 +212,25 @@ void register_render(const Input& in) {
   });
 
   auto cut = std::make_shared<std::vector<std::string_view>>(vorn::bench::messages(in.text));
-  benchmark::RegisterBenchmark(("render_html_messages/" + name).c_str(),
-                               [&in, cut](benchmark::State& state) {
-                                 const vorn::RenderOptions options;
-                                 for (auto _ : state) {
-                                   Discard out;
-                                   for (std::string_view m : *cut)
-                                     vorn::render(m, options, vorn::RenderSink{&out, &discard});
-                                   benchmark::DoNotOptimize(out.bytes);
-                                 }
-                                 set_bytes(state, in);
-                               });
-  benchmark::RegisterBenchmark(
-      ("peer_html_messages/" + name).c_str(), [&in, cut](benchmark::State& state) {
-        for (auto _ : state) {
-          Discard out;
-          for (std::string_view m : *cut) {
-            md_html(m.data(), static_cast<MD_SIZE>(m.size()), &peer_discard, &out, 0, 0);
-          }
-          benchmark::DoNotOptimize(out.bytes);
-        }
-        set_bytes(state, in);
-      });
+  benchmark::RegisterBenchmark(("render_html_messages/" + name).c_str(), [&in, cut](benchmark::State& state) {
+    const vorn::RenderOptions options;
+    for (auto _ : state) {
+      Discard out;
+      for (std::string_view m : *cut) vorn::render(m, options, vorn::RenderSink{&out, &discard});
+      benchmark::DoNotOptimize(out.bytes);
+    }
+    set_bytes(state, in);
+  });
+  benchmark::RegisterBenchmark(("peer_html_messages/" + name).c_str(), [&in, cut](benchmark::State& state) {
+    for (auto _ : state) {
+      Discard out;
+      for (std::string_view m : *cut) {
+        md_html(m.data(), static_cast<MD_SIZE>(m.size()), &peer_discard, &out, 0, 0);
+      }
+      benchmark::DoNotOptimize(out.bytes);
+    }
+    set_bytes(state, in);
+  });
 }
 
 }  // namespace

@@ -24,16 +24,11 @@ inline constexpr HtmlSpecials html_specials{};
 
 inline std::string_view html_entity(char c) noexcept {
   switch (c) {
-    case '&':
-      return "&amp;";
-    case '<':
-      return "&lt;";
-    case '>':
-      return "&gt;";
-    case '"':
-      return "&quot;";
-    default:
-      return "&#39;";
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    default: return "&#39;";
   }
 }
 
@@ -50,10 +45,10 @@ inline void put_html(Output& out, std::string_view s, const char* readable_end) 
   const __m128i quot = _mm_set1_epi8('"'), apos = _mm_set1_epi8('\'');
   while (p < end && readable_end - p >= 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hit =
-        _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, lt)),
-                                  _mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, quot))),
-                     _mm_cmpeq_epi8(v, apos));
+    const __m128i hit = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, lt)),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, quot))),
+        _mm_cmpeq_epi8(v, apos));
     unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
     if (end - p < 16) mask &= (1u << (end - p)) - 1;  // bytes past `s` only looked at
     while (mask != 0) {
@@ -88,8 +83,7 @@ inline void put_json_chars(Output& out, std::string_view s) {
   const auto* end = p + s.size();
   const auto* run = p;
   auto flush_run = [&](const unsigned char* upto) {
-    out.put(
-        std::string_view(reinterpret_cast<const char*>(run), static_cast<std::size_t>(upto - run)));
+    out.put(std::string_view(reinterpret_cast<const char*>(run), static_cast<std::size_t>(upto - run)));
   };
   for (; p != end; ++p) {
     const unsigned char c = *p;
@@ -106,27 +100,13 @@ inline void put_json_chars(Output& out, std::string_view s) {
     }
     flush_run(p);
     switch (c) {
-      case '"':
-        out.put("\\\"");
-        break;
-      case '\\':
-        out.put("\\\\");
-        break;
-      case '\n':
-        out.put("\\n");
-        break;
-      case '\r':
-        out.put("\\r");
-        break;
-      case '\t':
-        out.put("\\t");
-        break;
-      case '\b':
-        out.put("\\b");
-        break;
-      case '\f':
-        out.put("\\f");
-        break;
+      case '"': out.put("\\\""); break;
+      case '\\': out.put("\\\\"); break;
+      case '\n': out.put("\\n"); break;
+      case '\r': out.put("\\r"); break;
+      case '\t': out.put("\\t"); break;
+      case '\b': out.put("\\b"); break;
+      case '\f': out.put("\\f"); break;
       default: {
         const char u[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
         out.put(std::string_view(u, 6));

@@ -10,9 +10,7 @@ namespace {
 
 constexpr bool ignored(char c) noexcept { return c == '\t' || c == '\n' || c == '\r'; }
 constexpr bool alpha(char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-constexpr char lower(char c) noexcept {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-}
+constexpr char lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 // Reads, from `i`, the characters a browser sees (tab, LF, CR dropped) into
 // `word`, lower-cased, up to the first byte for which `stop` holds or the
@@ -73,8 +71,8 @@ bool url_allowed(std::string_view url, UrlUse use) noexcept {
   if (s == "http" || s == "https" || s == "mailto" || s == "tel") return true;
   if (s != "data" || use != UrlUse::image) return false;
   char type[16];
-  read_word(
-      url, i + 1, [](char c) { return c == ';' || c == ','; }, type, sizeof type, len, too_long);
+  read_word(url, i + 1, [](char c) { return c == ';' || c == ','; }, type, sizeof type, len,
+            too_long);
   const std::string_view t(type, len);
   return !too_long &&
          (t == "image/png" || t == "image/gif" || t == "image/jpeg" || t == "image/webp");

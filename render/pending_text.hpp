@@ -27,7 +27,9 @@ class PendingText {
     } else if (n < 8 && n >= 4) {
       std::memcpy(to, s.data(), 4);
       std::memcpy(to + n - 4, s.data() + n - 4, 4);
-    } else if (n != 0) {
+    } else if (n < 4) {
+      for (std::size_t i = 0; i < n; ++i) to[i] = s[i];
+    } else {
       std::memcpy(to, s.data(), n);
     }
     size_ += n;

@@ -26,8 +26,23 @@ void put_page_foot(Output& out);
 void put_header_title(std::string_view text, std::uint8_t level, Range header, Reading reading,
                       Output& out);
 
-// A renderer fed the document in pieces of whole characters (already
-// checked: well-formed UTF-8 without NUL bytes).
+// How many bytes at the front of `s` make whole characters: all of them but
+// a character cut off at the end (its lead byte announces more bytes than
+// follow it).
+inline std::size_t whole_characters(std::string_view s) noexcept {
+  const std::size_t n = s.size();
+  for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
+    const auto c = static_cast<unsigned char>(s[n - back]);
+    if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    return c >= 0xC0 && utf8_char_length(c) > back ? n - back : n;
+  }
+  return n;
+}
+
+// A renderer fed the document in pieces (already checked: well-formed
+// UTF-8 without NUL bytes so far). The first piece starts with a whole
+// character; any piece may end inside one, whose bytes then wait at the end
+// of the unfinished line.
 class StreamImpl {
  public:
   virtual ~StreamImpl() = default;

@@ -347,14 +347,15 @@ class StreamCore final : public StreamImpl {
   // Renders what is pending as the end of the document, with `r` (the
   // state itself at the end, a copy of it for a tail) into `o`.
   void render_rest(R& r, Output& o, PageTitle* title) {
-    r.rebase(pending_, pending_at_, pending_units_);
+    // Up to the last whole character: the bytes of a cut one wait.
+    const std::string_view rest = pending_.view().substr(0, whole_characters(pending_.view()));
+    r.rebase(rest, pending_at_, pending_units_);
     if (in_block_) {
       // The unfinished line is the block's last line, or its terminator.
-      const std::string_view last = pending_.view();
-      if (!last.empty() && last != terminator_) r.block_text(BlockText{last});
-      close_block(r, o, last.size());
+      if (!rest.empty() && rest != terminator_) r.block_text(BlockText{rest});
+      close_block(r, o, rest.size());
     } else {
-      scan(r, pending_, 0, false, title);
+      scan(r, rest, 0, false, title);
     }
     r.finish();
   }

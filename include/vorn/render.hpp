@@ -236,6 +236,10 @@ class RenderStream {
   using Writer = std::function<bool(std::string_view)>;
   RenderStream(const RenderOptions& options, std::unique_ptr<Writer> write);
   RenderResult push_piece(std::string_view piece);
+  RenderResult push_bytes(std::string_view piece);
+  std::size_t step(const unsigned char* p, std::size_t i, std::size_t n, bool& lf,
+                   std::size_t& bad_at) noexcept;
+  bool give(std::string_view characters);
   RenderResult fail(RenderResult r);
 
   std::unique_ptr<Writer> writer_;  // a callable the stream keeps, where its sink points
@@ -253,9 +257,16 @@ class RenderStream {
   } line_;
   RenderResult state_;
   bool finished_ = false;
-  std::size_t offset_ = 0;  // bytes passed on, all whole characters
-  char carry_[4] = {};      // the bytes of an unfinished character
+  std::size_t offset_ = 0;  // bytes passed on
+  // Before the first character has passed: the bytes of an unfinished one.
+  char carry_[4] = {};
   std::size_t carry_size_ = 0;
+  // After: how many bytes the last character passed still needs, the range
+  // of the next one, and where that character starts.
+  unsigned char need_ = 0;
+  unsigned char lo_ = 0x80;
+  unsigned char hi_ = 0xBF;
+  std::size_t lead_at_ = 0;
 };
 
 }  // namespace vorn

@@ -6,21 +6,25 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <vorn/render.hpp>
 
 namespace vorn::render_detail {
 
+// Its bytes are a LineBytes, which RenderStream::push appends a token to
+// without a call.
 class PendingText {
  public:
-  std::size_t size() const noexcept { return size_; }
-  bool empty() const noexcept { return size_ == 0; }
-  const char* data() const noexcept { return data_.get(); }
-  std::string_view view() const noexcept { return {data_.get(), size_}; }
+  std::size_t size() const noexcept { return bytes_.size; }
+  bool empty() const noexcept { return bytes_.size == 0; }
+  const char* data() const noexcept { return bytes_.data; }
+  std::string_view view() const noexcept { return {bytes_.data, bytes_.size}; }
   operator std::string_view() const noexcept { return view(); }
+  LineBytes* bytes() noexcept { return &bytes_; }
 
   void append(std::string_view s) {
     const std::size_t n = s.size();
-    if (capacity_ - size_ < n) grow(n);
-    char* to = data_.get() + size_;
+    if (bytes_.capacity - bytes_.size < n) grow(n);
+    char* to = bytes_.data + bytes_.size;
     if (n <= 16 && n >= 8) {
       std::memcpy(to, s.data(), 8);
       std::memcpy(to + n - 8, s.data() + n - 8, 8);
@@ -32,32 +36,32 @@ class PendingText {
     } else {
       std::memcpy(to, s.data(), n);
     }
-    size_ += n;
+    bytes_.size += n;
   }
-  void clear() noexcept { size_ = 0; }
+  void clear() noexcept { bytes_.size = 0; }
   void assign(std::string_view s) {
     clear();
     append(s);
   }
   // Drops the first `n` bytes.
   void erase_front(std::size_t n) noexcept {
-    std::memmove(data_.get(), data_.get() + n, size_ - n);
-    size_ -= n;
+    std::memmove(bytes_.data, bytes_.data + n, bytes_.size - n);
+    bytes_.size -= n;
   }
 
  private:
   void grow(std::size_t n) {
-    std::size_t capacity = capacity_ < 256 ? 256 : capacity_ * 2;
-    while (capacity - size_ < n) capacity *= 2;
+    std::size_t capacity = bytes_.capacity < 256 ? 256 : bytes_.capacity * 2;
+    while (capacity - bytes_.size < n) capacity *= 2;
     std::unique_ptr<char[]> bigger(new char[capacity]);
-    if (size_ != 0) std::memcpy(bigger.get(), data_.get(), size_);
-    data_ = std::move(bigger);
-    capacity_ = capacity;
+    if (bytes_.size != 0) std::memcpy(bigger.get(), bytes_.data, bytes_.size);
+    storage_ = std::move(bigger);
+    bytes_.data = storage_.get();
+    bytes_.capacity = capacity;
   }
 
-  std::unique_ptr<char[]> data_;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
+  std::unique_ptr<char[]> storage_;
+  LineBytes bytes_;
 };
 
 }  // namespace vorn::render_detail

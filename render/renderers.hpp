@@ -49,6 +49,7 @@ class StreamImpl {
   // A piece that holds no line feed, pushed after the first piece: it only
   // lengthens the unfinished line. Most pieces of a token stream are such.
   void lengthen_line(std::string_view piece) { pending_.append(piece); }
+  LineBytes* line_bytes() noexcept { return pending_.bytes(); }
   // Each returns false once the sink has failed.
   virtual bool push(std::string_view piece) = 0;
   // The rendering of what is not final yet: valid until the next call.

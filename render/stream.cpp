@@ -93,32 +93,20 @@ RenderResult RenderStream::fail(RenderResult r) {
   state_ = r;
   impl_.reset();
   line_.to = nullptr;
+  line_.bytes = nullptr;
   return r;
 }
 
-RenderResult RenderStream::push(std::string_view piece) {
+RenderResult RenderStream::push_any(std::string_view piece) {
   if (line_.to == nullptr) {
     // Until the first character has passed whole (it may be a byte-order
     // mark), and once the stream has stopped.
     const RenderResult r = push_piece(piece);
-    if (impl_ != nullptr && offset_ != 0 && carry_size_ == 0) line_.to = impl_.get();
-    return r;
-  }
-  if (need_ == 0 && piece.size() - 4 <= 4) {
-    // A token: ASCII without NUL or line feed only lengthens the line. Its
-    // first and last four bytes (they may overlap) tested as one word.
-    std::uint32_t first;
-    std::uint32_t last;
-    std::memcpy(&first, piece.data(), 4);
-    std::memcpy(&last, piece.data() + piece.size() - 4, 4);
-    const std::uint64_t word = first | std::uint64_t{last} << 32;
-    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-    const std::uint64_t lf = word ^ (ones * '\n');
-    if (((word | ((word - ones) & ~word) | ((lf - ones) & ~lf)) & highs) == 0) {
-      line_.to->lengthen_line(piece);
-      offset_ += piece.size();
-      return {};
+    if (impl_ != nullptr && offset_ != 0 && carry_size_ == 0) {
+      line_.to = impl_.get();
+      line_.bytes = impl_->line_bytes();
     }
+    return r;
   }
   return push_bytes(piece);
 }
@@ -299,6 +287,7 @@ RenderResult RenderStream::finish() {
   if (need_ != 0) return fail({RenderStatus::invalid_input, lead_at_});
   finished_ = true;
   line_.to = nullptr;
+  line_.bytes = nullptr;
   const bool ok = impl_->finish();
   impl_.reset();
   return ok ? RenderResult{} : RenderResult{RenderStatus::write_failed, 0};

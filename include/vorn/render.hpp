@@ -49,6 +49,8 @@
 #else
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -153,7 +155,14 @@ inline std::string render_to_string(std::string_view text, const RenderOptions& 
 
 namespace render_detail {
 class StreamImpl;
-}
+// The unfinished line's bytes, where RenderStream::push appends a token
+// itself, without a call (the stream owns them).
+struct LineBytes {
+  char* data = nullptr;
+  std::size_t size = 0;
+  std::size_t capacity = 0;
+};
+}  // namespace render_detail
 
 // A document rendered as it arrives: an assistant's reply token by token, a
 // message being typed, a log as it grows. Push the text in pieces of any
@@ -216,7 +225,32 @@ class RenderStream {
   RenderStream(RenderStream&&) noexcept;
   RenderStream& operator=(RenderStream&&) noexcept;
 
-  RenderResult push(std::string_view piece);
+  RenderResult push(std::string_view piece) {
+    // A token of ASCII that finishes no line, most pieces of a token
+    // stream, only lengthens the unfinished line: appended right here, its
+    // first and last four bytes (they may overlap) tested as one word.
+    render_detail::LineBytes* const line = line_.bytes;
+    const std::size_t n = piece.size();
+    if (line != nullptr && need_ == 0 && n - 4 <= 4 && line->capacity - line->size >= 8) {
+      std::uint32_t first;
+      std::uint32_t last;
+      std::memcpy(&first, piece.data(), 4);
+      std::memcpy(&last, piece.data() + n - 4, 4);
+      const std::uint64_t word = first | std::uint64_t{last} << 32;
+      constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+      const std::uint64_t lf = word ^ (ones * '\n');
+      // No byte above 0x7F, none zero, none a line feed.
+      if (((word | ((word - ones) & ~word) | ((lf - ones) & ~lf)) & highs) == 0) {
+        char* const to = line->data + line->size;
+        std::memcpy(to, &first, 4);
+        std::memcpy(to + n - 4, &last, 4);
+        line->size += n;
+        offset_ += n;
+        return {};
+      }
+    }
+    return push_any(piece);
+  }
   // The provisional rendering of what is not final yet; valid until the
   // next call on the stream. Empty once the stream has finished or stopped.
   std::string_view tail();
@@ -235,6 +269,7 @@ class RenderStream {
  private:
   using Writer = std::function<bool(std::string_view)>;
   RenderStream(const RenderOptions& options, std::unique_ptr<Writer> write);
+  RenderResult push_any(std::string_view piece);
   RenderResult push_piece(std::string_view piece);
   RenderResult push_bytes(std::string_view piece);
   std::size_t step(const unsigned char* p, std::size_t i, std::size_t n, bool& lf,
@@ -247,11 +282,13 @@ class RenderStream {
   // impl_, where a token may take the shortcut; a move leaves it behind.
   struct Shortcut {
     render_detail::StreamImpl* to = nullptr;
+    render_detail::LineBytes* bytes = nullptr;  // to's unfinished line
     Shortcut() = default;
-    Shortcut(render_detail::StreamImpl* p) noexcept : to(p) {}
-    Shortcut(Shortcut&& o) noexcept : to(std::exchange(o.to, nullptr)) {}
+    Shortcut(Shortcut&& o) noexcept
+        : to(std::exchange(o.to, nullptr)), bytes(std::exchange(o.bytes, nullptr)) {}
     Shortcut& operator=(Shortcut&& o) noexcept {
       to = std::exchange(o.to, nullptr);
+      bytes = std::exchange(o.bytes, nullptr);
       return *this;
     }
   } line_;

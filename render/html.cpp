@@ -138,18 +138,12 @@ struct HtmlRenderer {
     if (!takes_inline(r)) return;
     flush_run();
     switch (type) {
-      case VobjType::ITALIC:
-        return wrap("<em>", t, "</em>");
-      case VobjType::BOLD:
-        return wrap("<strong>", t, "</strong>");
-      case VobjType::EMPHASIS:
-        return wrap("<em><strong>", t, "</strong></em>");
-      case VobjType::STRIKETHROUGH:
-        return wrap("<del>", t, "</del>");
-      case VobjType::UNDERLINE:
-        return wrap("<u>", t, "</u>");
-      case VobjType::INLINECODE:
-        return wrap("<code>", t, "</code>");
+      case VobjType::ITALIC: return wrap("<em>", t, "</em>");
+      case VobjType::BOLD: return wrap("<strong>", t, "</strong>");
+      case VobjType::EMPHASIS: return wrap("<em><strong>", t, "</strong></em>");
+      case VobjType::STRIKETHROUGH: return wrap("<del>", t, "</del>");
+      case VobjType::UNDERLINE: return wrap("<u>", t, "</u>");
+      case VobjType::INLINECODE: return wrap("<code>", t, "</code>");
       default: {  // EMOJI
         const std::string_view emoji = emoji_of(t, r);
         if (emoji.empty()) return put_html(*out, text.substr(r.begin, r.size()));

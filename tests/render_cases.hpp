@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <vorn/render.hpp>
 
 namespace vorn::test {
 
@@ -38,5 +39,19 @@ struct RenderCase {
 
 // Throws std::runtime_error naming the file and line of what it cannot read.
 std::vector<RenderCase> read_render_cases(const std::string& path);
+
+// The options a case asks for, in `format` (views into the case).
+inline RenderOptions options_of(const RenderCase& c, RenderFormat format) {
+  RenderOptions o;
+  o.format = format;
+  o.standalone = c.standalone;
+  o.sourcepos = c.sourcepos;
+  o.unsafe = c.unsafe;
+  o.title = c.title;
+  o.css = c.css;
+  o.lang = c.lang;
+  o.exact = c.exact;
+  return o;
+}
 
 }  // namespace vorn::test

@@ -19,18 +19,7 @@ namespace {
 
 using vorn::test::RenderCase;
 
-vorn::RenderOptions options_of(const RenderCase& c, vorn::RenderFormat format) {
-  vorn::RenderOptions o;
-  o.format = format;
-  o.standalone = c.standalone;
-  o.sourcepos = c.sourcepos;
-  o.unsafe = c.unsafe;
-  o.title = c.title;
-  o.css = c.css;
-  o.lang = c.lang;
-  o.exact = c.exact;
-  return o;
-}
+using vorn::test::options_of;
 
 std::string render_c(const std::string& text, const vorn::RenderOptions& o, int* status) {
   std::string out;

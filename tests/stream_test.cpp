@@ -236,16 +236,7 @@ std::vector<std::string> random_documents(int count, std::uint32_t seed) {
 TEST(RenderStream, RenderingCasesOneByteAtATime) {
   for (const auto& c : vorn::test::read_render_cases(VORN_CASES_DIR "/rendering.txt")) {
     for (const RenderFormat format : {RenderFormat::html, RenderFormat::json, RenderFormat::text}) {
-      RenderOptions o;
-      o.format = format;
-      o.standalone = c.standalone;
-      o.sourcepos = c.sourcepos;
-      o.unsafe = c.unsafe;
-      o.exact = c.exact;
-      o.title = c.title;
-      o.css = c.css;
-      if (!c.lang.empty()) o.lang = c.lang;
-      const std::string failure = stream_failure(c.input, o, one_byte());
+      const std::string failure = stream_failure(c.input, vorn::test::options_of(c, format), one_byte());
       ASSERT_EQ(failure, "") << c.where << " " << c.name;
     }
   }

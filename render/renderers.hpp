@@ -40,9 +40,8 @@ inline std::size_t whole_characters(std::string_view s) noexcept {
 }
 
 // A renderer fed the document in pieces (already checked: well-formed
-// UTF-8 without NUL bytes so far). The first piece starts with a whole
-// character; any piece may end inside one, whose bytes then wait at the end
-// of the unfinished line.
+// UTF-8 without NUL bytes so far). A piece may end inside a character,
+// whose bytes then wait at the end of the unfinished line.
 class StreamImpl {
  public:
   virtual ~StreamImpl() = default;
@@ -50,6 +49,9 @@ class StreamImpl {
   // lengthens the unfinished line. Most pieces of a token stream are such.
   void lengthen_line(std::string_view piece) { pending_.append(piece); }
   LineBytes* line_bytes() noexcept { return pending_.bytes(); }
+  // Whether the start of the text is settled (a byte-order mark dropped or
+  // not): only then may a piece merely lengthen the line.
+  bool started() const noexcept { return started_; }
   // Each returns false once the sink has failed.
   virtual bool push(std::string_view piece) = 0;
   // The rendering of what is not final yet: valid until the next call.
@@ -60,6 +62,7 @@ class StreamImpl {
   // What is not rendered yet: the unfinished line (and, where lines wait
   // for later ones, those lines before it).
   PendingText pending_;
+  bool started_ = false;
 };
 
 std::unique_ptr<StreamImpl> make_html_stream(const RenderOptions& options, RenderSink sink);

@@ -1,7 +1,6 @@
-// vorn::RenderStream: pieces of bytes in, whole characters checked and
-// passed on to the stream of the format asked for.
+// vorn::RenderStream: pieces of bytes in, checked as they pass and handed to
+// the stream of the format asked for.
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vorn/render.hpp>
@@ -12,48 +11,6 @@
 namespace vorn {
 
 namespace {
-
-// Whether the `n` bytes at `p` (n below the length its first byte announces)
-// can still become a well-formed character: the rule find_invalid applies,
-// to the bytes there are.
-bool may_become_character(const char* p, std::size_t n) noexcept {
-  const auto lead = static_cast<unsigned char>(p[0]);
-  unsigned char lo = 0x80;
-  unsigned char hi = 0xBF;
-  if (lead == 0xE0) lo = 0xA0;  // overlong
-  if (lead == 0xED) hi = 0x9F;  // surrogates
-  if (lead == 0xF0) lo = 0x90;  // overlong
-  if (lead == 0xF4) hi = 0x8F;  // above U+10FFFF
-  if (lead < 0xC2 || lead > 0xF4) return false;
-  for (std::size_t i = 1; i < n; ++i) {
-    const auto c = static_cast<unsigned char>(p[i]);
-    if (i == 1 ? (c < lo || c > hi) : (c & 0xC0) != 0x80) return false;
-  }
-  return true;
-}
-
-// find_invalid, read byte by byte for the short pieces of a token stream,
-// where the vector check costs more to set up than it saves.
-std::size_t first_invalid(std::string_view s) noexcept {
-  if (s.size() > 16) return find_invalid(s);
-  bool plain = true;
-  for (const char c : s) plain &= c > 0;  // neither NUL nor a byte above 0x7F
-  if (plain) return std::string_view::npos;
-  // The first NUL, and the first ill-formed sequence before it.
-  std::size_t nul = 0;
-  while (nul < s.size() && s[nul] != '\0') ++nul;
-  const std::size_t bad = utf8_first_invalid_bytewise(s.substr(0, nul));
-  if (bad != std::string_view::npos) return bad;
-  return nul < s.size() ? nul : std::string_view::npos;
-}
-
-// Whether `s` holds a line feed, without a library call for a short one.
-bool has_line_feed(std::string_view s) noexcept {
-  if (s.size() > 16) return s.find('\n') != std::string_view::npos;
-  bool found = false;
-  for (const char c : s) found |= c == '\n';
-  return found;
-}
 
 std::unique_ptr<render_detail::StreamImpl> make_stream(const RenderOptions& options,
                                                        RenderSink sink) {
@@ -98,24 +55,20 @@ RenderResult RenderStream::fail(RenderResult r) {
 }
 
 RenderResult RenderStream::push_any(std::string_view piece) {
-  if (line_.to == nullptr) {
-    // Until the first character has passed whole (it may be a byte-order
-    // mark), and once the stream has stopped.
-    const RenderResult r = push_piece(piece);
-    if (impl_ != nullptr && offset_ != 0 && carry_size_ == 0) {
-      line_.to = impl_.get();
-      line_.bytes = impl_->line_bytes();
-    }
-    return r;
+  if (finished_) return {RenderStatus::closed, 0};
+  if (impl_ == nullptr) return state_;
+  const RenderResult r = push_bytes(piece);
+  if (line_.to == nullptr && impl_ != nullptr && impl_->started()) {
+    line_.to = impl_.get();
+    line_.bytes = impl_->line_bytes();
   }
-  return push_bytes(piece);
+  return r;
 }
 
-// From the first whole character on, the stream takes bytes as they come:
-// a character cut by the end of a piece waits at the end of the unfinished
-// line, which is rendered only up to it. What is checked here, byte by byte
-// for a short piece and in vectors for a long one, is that the bytes so far
-// can be well-formed text.
+// The stream takes bytes as they come: a character cut by the end of a
+// piece waits at the end of the unfinished line, which is rendered only up
+// to it. What is checked here, byte by byte for a short piece and in
+// vectors for a long one, is that the bytes so far can be well-formed text.
 RenderResult RenderStream::push_bytes(std::string_view piece) {
   const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
   const std::size_t n = piece.size();
@@ -146,13 +99,13 @@ RenderResult RenderStream::push_bytes(std::string_view piece) {
   if (stop != n) {
     // The lines before the bad sequence are still rendered.
     const std::size_t before = bad_at >= offset_ ? bad_at - offset_ : 0;
-    if (before != 0 && !line_.to->push(piece.substr(0, before)))
+    if (before != 0 && !impl_->push(piece.substr(0, before)))
       return fail({RenderStatus::write_failed, 0});
     return fail({RenderStatus::invalid_input, bad_at});
   }
-  if (!lf) {
+  if (!lf && line_.to != nullptr) {
     line_.to->lengthen_line(piece);
-  } else if (!line_.to->push(piece)) {
+  } else if (!impl_->push(piece)) {
     return fail({RenderStatus::write_failed, 0});
   }
   offset_ += n;
@@ -222,58 +175,6 @@ std::size_t RenderStream::step(const unsigned char* p, std::size_t i, std::size_
   return stop;
 }
 
-// Whole characters to the stream: those that only lengthen the line (after
-// the first piece, which may open with a byte-order mark) need no more.
-bool RenderStream::give(std::string_view characters) {
-  if (offset_ != 0 && !has_line_feed(characters)) {
-    impl_->lengthen_line(characters);
-    return true;
-  }
-  return impl_->push(characters);
-}
-
-RenderResult RenderStream::push_piece(std::string_view piece) {
-  if (finished_) return {RenderStatus::closed, 0};
-  if (impl_ == nullptr) return state_;
-  if (carry_size_ != 0) {
-    // The rest of a character cut off by the piece before.
-    const std::size_t whole = utf8_char_length(static_cast<unsigned char>(carry_[0]));
-    const std::size_t take = std::min(whole - carry_size_, piece.size());
-    std::memcpy(carry_ + carry_size_, piece.data(), take);
-    carry_size_ += take;
-    piece.remove_prefix(take);
-    if (carry_size_ < whole) {
-      if (!may_become_character(carry_, carry_size_))
-        return fail({RenderStatus::invalid_input, offset_});
-      return state_;
-    }
-    // Whole now: a character, as the check of a cut-off one reads it.
-    if (!may_become_character(carry_, carry_size_))
-      return fail({RenderStatus::invalid_input, offset_});
-    const std::string_view character(carry_, carry_size_);
-    carry_size_ = 0;
-    if (!give(character)) return fail({RenderStatus::write_failed, 0});
-    offset_ += character.size();
-  }
-  const std::size_t whole = render_detail::whole_characters(piece);
-  const std::string_view ready = piece.substr(0, whole);
-  if (const std::size_t bad = first_invalid(ready); bad != std::string_view::npos) {
-    // The lines before the bad byte are still rendered.
-    if (!give(ready.substr(0, bad))) return fail({RenderStatus::write_failed, 0});
-    return fail({RenderStatus::invalid_input, offset_ + bad});
-  }
-  if (!give(ready)) return fail({RenderStatus::write_failed, 0});
-  offset_ += ready.size();
-  const std::string_view cut = piece.substr(whole);
-  if (!cut.empty()) {
-    if (!may_become_character(cut.data(), cut.size()))
-      return fail({RenderStatus::invalid_input, offset_});
-    std::memcpy(carry_, cut.data(), cut.size());
-    carry_size_ = cut.size();
-  }
-  return state_;
-}
-
 std::string_view RenderStream::tail() {
   if (finished_ || impl_ == nullptr) return {};
   return impl_->tail();
@@ -283,7 +184,6 @@ RenderResult RenderStream::finish() {
   if (finished_) return {RenderStatus::closed, 0};
   if (impl_ == nullptr) return state_;
   // A character cut off by the end of the text is ill-formed.
-  if (carry_size_ != 0) return fail({RenderStatus::invalid_input, offset_});
   if (need_ != 0) return fail({RenderStatus::invalid_input, lead_at_});
   finished_ = true;
   line_.to = nullptr;

@@ -77,12 +77,22 @@ class StreamCore final : public StreamImpl {
   }
 
   bool push(std::string_view piece) override {
-    if (!started_ && !piece.empty()) {
-      // A byte-order mark is no part of the document, but its bytes count.
+    std::string first;
+    if (!started_) {
+      // Whether the text opens with a byte-order mark (no part of the
+      // document, though its bytes count) is known once three bytes or a
+      // line feed have come: until then they wait.
+      pending_.append(piece);
+      if (pending_.size() < byte_order_mark.size() &&
+          pending_.view().find('\n') == std::string_view::npos) {
+        return settle();
+      }
       started_ = true;
-      const std::size_t mark = first_line_at(piece, reading_);
-      advance(piece.substr(0, mark));
-      piece.remove_prefix(mark);
+      const std::size_t mark = first_line_at(pending_.view(), reading_);
+      advance(pending_.view().substr(0, mark));
+      first.assign(pending_.view().substr(mark));
+      pending_.clear();
+      piece = first;
     }
     if (hold_) {
       push_held(piece);
@@ -369,7 +379,6 @@ class StreamCore final : public StreamImpl {
   bool hold_ = false;
   bool page_ = false;
   bool counts_units_ = false;
-  bool started_ = false;
 
   // What is pending (see StreamImpl) starts at byte `pending_at_` of the
   // document, `pending_units_` positions in.

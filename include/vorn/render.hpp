@@ -264,17 +264,15 @@ class RenderStream {
 
   // How many bytes the stream has taken, those of an unfinished character
   // included.
-  std::size_t size() const noexcept { return offset_ + carry_size_; }
+  std::size_t size() const noexcept { return offset_; }
 
  private:
   using Writer = std::function<bool(std::string_view)>;
   RenderStream(const RenderOptions& options, std::unique_ptr<Writer> write);
   RenderResult push_any(std::string_view piece);
-  RenderResult push_piece(std::string_view piece);
   RenderResult push_bytes(std::string_view piece);
   std::size_t step(const unsigned char* p, std::size_t i, std::size_t n, bool& lf,
                    std::size_t& bad_at) noexcept;
-  bool give(std::string_view characters);
   RenderResult fail(RenderResult r);
 
   std::unique_ptr<Writer> writer_;  // a callable the stream keeps, where its sink points
@@ -294,12 +292,9 @@ class RenderStream {
   } line_;
   RenderResult state_;
   bool finished_ = false;
-  std::size_t offset_ = 0;  // bytes passed on
-  // Before the first character has passed: the bytes of an unfinished one.
-  char carry_[4] = {};
-  std::size_t carry_size_ = 0;
-  // After: how many bytes the last character passed still needs, the range
-  // of the next one, and where that character starts.
+  std::size_t offset_ = 0;  // bytes taken
+  // How many bytes the last character taken still needs, the range of the
+  // next one, and where that character starts.
   unsigned char need_ = 0;
   unsigned char lo_ = 0x80;
   unsigned char hi_ = 0xBF;

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vorn/render.hpp>
 
+#include "positions.hpp"  // the renderers' own, found through -I render
+
 namespace {
 
 struct Bytes {
@@ -70,16 +72,6 @@ struct Box {
   StreamResult result{};
 };
 
-// UTF-16 code units of the UTF-8 bytes `s`.
-std::uint32_t utf16_units(std::string_view s) {
-  std::uint32_t n = 0;
-  for (const char c : s) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((b & 0xC0) != 0x80) n += b >= 0xF0 ? 2 : 1;
-  }
-  return n;
-}
-
 StreamResult* report(Box* box, vorn::RenderResult r, bool with_tail) {
   StreamResult& out = box->result;
   out = StreamResult{0, 0, box->committed.data, static_cast<std::uint32_t>(box->committed.size), "",
@@ -111,7 +103,8 @@ StreamResult* report(Box* box, vorn::RenderResult r, bool with_tail) {
       --kept;
     out.tail = tail.data() + kept;
     out.tail_size = static_cast<std::uint32_t>(tail.size() - kept);
-    out.kept_units = utf16_units(tail.substr(0, kept));
+    out.kept_units = static_cast<std::uint32_t>(vorn::render_detail::PositionCounter::units_in(
+        tail.substr(0, kept), vorn::PositionUnit::utf16));
     box->shown.size = 0;
     if (!Bytes::append(&box->shown, tail.data(), tail.size())) out.status = 2;
   }

@@ -77,23 +77,7 @@ class StreamCore final : public StreamImpl {
   }
 
   bool push(std::string_view piece) override {
-    std::string first;
-    if (!started_) {
-      // Whether the text opens with a byte-order mark (no part of the
-      // document, though its bytes count) is known once three bytes or a
-      // line feed have come: until then they wait.
-      pending_.append(piece);
-      if (pending_.size() < byte_order_mark.size() &&
-          pending_.view().find('\n') == std::string_view::npos) {
-        return settle();
-      }
-      started_ = true;
-      const std::size_t mark = first_line_at(pending_.view(), reading_);
-      advance(pending_.view().substr(0, mark));
-      first.assign(pending_.view().substr(mark));
-      pending_.clear();
-      piece = first;
-    }
+    if (!started_) return start(piece);
     if (hold_) {
       push_held(piece);
     } else {
@@ -175,6 +159,23 @@ class StreamCore final : public StreamImpl {
     }
     void on_newline(Range g) { r.on_newline(at(g)); }
   };
+
+  // Whether the text opens with a byte-order mark (no part of the document,
+  // though its bytes count) is known once three bytes or a line feed have
+  // come: until then they wait.
+  bool start(std::string_view piece) {
+    pending_.append(piece);
+    if (pending_.size() < byte_order_mark.size() &&
+        pending_.view().find('\n') == std::string_view::npos) {
+      return settle();
+    }
+    started_ = true;
+    const std::size_t mark = first_line_at(pending_.view(), reading_);
+    advance(pending_.view().substr(0, mark));
+    const std::string first(pending_.view().substr(mark));
+    pending_.clear();
+    return push(first);
+  }
 
   static bool deliver(void* context, const char* bytes, std::size_t size) {
     auto* self = static_cast<StreamCore*>(context);

@@ -1,0 +1,128 @@
+// vorn.Stream: a document rendered as it arrives, over vorn::RenderStream.
+
+#include <nanobind/stl/string.h>
+
+#include <memory>
+#include <optional>
+
+#include "bindings.hpp"
+#include "text_input.hpp"
+
+namespace vorn::py {
+
+namespace {
+
+class Stream {
+ public:
+  Stream(const std::string& format, bool sourcepos, bool unsafe, bool exact)
+      : options_(format_of(format), sourcepos, unsafe, exact) {}
+
+  // The output this chunk made final. All chunks are str, or all bytes-like:
+  // the stream's positions count what the first one counts.
+  nb::str push(nb::handle chunk) {
+    check_open();
+    const TextInput input(chunk, "a chunk");
+    if (!stream_) start(input.is_str());
+    if (input.is_str() != strings_) {
+      throw nb::type_error(strings_ ? "vorn: this stream takes str chunks (its first one was a str)"
+                                    : "vorn: this stream takes bytes-like chunks (its first one was bytes-like)");
+    }
+    const std::size_t before = stream_->size();
+    RenderResult result;
+    const std::string_view bytes = input.bytes();
+    if (bytes.size() >= release_gil_from) {
+      nb::gil_scoped_release released;
+      result = stream_->push(bytes);
+    } else {
+      result = stream_->push(bytes);
+    }
+    if (result.status == RenderStatus::invalid_input) {
+      // A str is well-formed: a NUL in this chunk, named by its index in the
+      // whole text. Bytes may hold a character begun in the chunk before.
+      std::string message;
+      if (strings_) {
+        const std::size_t in_chunk = result.invalid_at - before;
+        message = "vorn: the text holds a NUL character at index " +
+                  std::to_string(units_ + code_points(bytes.substr(0, in_chunk)));
+      } else {
+        const bool nul = result.invalid_at >= before && result.invalid_at - before < bytes.size() &&
+                         bytes[result.invalid_at - before] == '\0';
+        message = std::string(nul ? "vorn: the text holds a NUL byte at byte offset "
+                                  : "vorn: the text is not well-formed UTF-8 at byte offset ") +
+                  std::to_string(result.invalid_at);
+      }
+      error_ = message;
+      committed_.clear();
+      throw nb::value_error(message.c_str());
+    }
+    if (strings_) units_ += static_cast<std::size_t>(PyUnicode_GET_LENGTH(chunk.ptr()));
+    return take_committed();
+  }
+
+  // The provisional rendering of what is not final yet.
+  nb::str tail() {
+    if (!stream_ || finished_ || error_) return nb::str("");
+    return to_str(stream_->tail());
+  }
+
+  // The rest of the output; the stream takes no more.
+  nb::str finish() {
+    check_open();
+    if (!stream_) start(true);
+    const RenderResult result = stream_->finish();
+    if (result.status == RenderStatus::invalid_input) {
+      // Bytes that ended inside a character.
+      error_ = "vorn: the text is not well-formed UTF-8 at byte offset " + std::to_string(result.invalid_at) +
+               " (it ends inside a character)";
+      committed_.clear();
+      throw nb::value_error(error_->c_str());
+    }
+    finished_ = true;
+    return take_committed();
+  }
+
+ private:
+  static RenderFormat format_of(const std::string& format) {
+    if (format == "html") return RenderFormat::html;
+    if (format == "json") return RenderFormat::json;
+    if (format == "text") return RenderFormat::text;
+    throw nb::value_error(("vorn: format must be 'html', 'json' or 'text', not '" + format + "'").c_str());
+  }
+  void check_open() const {
+    if (error_) throw nb::value_error(error_->c_str());
+    if (finished_) throw nb::value_error("vorn: the stream is finished");
+  }
+  void start(bool strings) {
+    strings_ = strings;
+    options_.render.positions = strings ? PositionUnit::code_points : PositionUnit::bytes;
+    stream_ = std::make_unique<RenderStream>(options_.render, [this](std::string_view s) { committed_.append(s); });
+  }
+  nb::str take_committed() {
+    nb::str out = to_str(committed_);
+    committed_.clear();
+    return out;
+  }
+
+  CallOptions options_;
+  std::unique_ptr<RenderStream> stream_;  // made by the first chunk, which sets the units
+  std::string committed_;
+  std::optional<std::string> error_;
+  std::size_t units_ = 0;  // code points of the str chunks taken
+  bool strings_ = true;
+  bool finished_ = false;
+};
+
+}  // namespace
+
+void bind_stream(nb::module_& m) {
+  nb::class_<Stream>(m, "Stream",
+                     "A document rendered as it arrives: push() returns the output each chunk made final, "
+                     "tail the provisional rest.")
+      .def(nb::init<const std::string&, bool, bool, bool>(), nb::arg("format") = "html", nb::kw_only(),
+           nb::arg("sourcepos") = false, nb::arg("unsafe") = false, nb::arg("exact") = false)
+      .def("push", &Stream::push, nb::arg("chunk").none())
+      .def_prop_ro("tail", &Stream::tail)
+      .def("finish", &Stream::finish);
+}
+
+}  // namespace vorn::py

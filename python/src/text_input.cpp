@@ -1,0 +1,170 @@
+#include "text_input.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace vorn::py {
+
+namespace {
+
+// "line L, column C" of byte `at`, columns counted in characters.
+std::string line_and_column(std::string_view text, std::size_t at) {
+  const std::string_view before = text.substr(0, at);
+  const std::size_t line_start = before.rfind('\n') + 1;  // npos + 1 == 0
+  const auto lines = std::count(before.begin(), before.end(), '\n');
+  return "line " + std::to_string(lines + 1) + ", column " +
+         std::to_string(code_points(before.substr(line_start)) + 1);
+}
+
+}  // namespace
+
+TextInput::TextInput(nb::handle text, const char* what) {
+  PyObject* o = text.ptr();
+  if (PyUnicode_Check(o)) {
+    is_str_ = true;
+    if (PyUnicode_IS_COMPACT_ASCII(o)) {
+      // ASCII is its own UTF-8: read in place.
+      bytes_ = std::string_view(static_cast<const char*>(PyUnicode_DATA(o)),
+                                static_cast<std::size_t>(PyUnicode_GET_LENGTH(o)));
+      return;
+    }
+    // CPython keeps a str's UTF-8 with it once asked for: a text rendered
+    // again is not encoded again.
+    Py_ssize_t size = 0;
+    const char* utf8 = PyUnicode_AsUTF8AndSize(o, &size);
+    if (utf8 == nullptr) {
+      if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) throw nb::python_error();
+      PyErr_Clear();
+      // Only a surrogate can fail: name the first lone one.
+      const Py_ssize_t n = PyUnicode_GET_LENGTH(o);
+      const int kind = PyUnicode_KIND(o);
+      const void* data = PyUnicode_DATA(o);
+      Py_ssize_t i = 0;
+      while (i < n) {
+        const Py_UCS4 c = PyUnicode_READ(kind, data, i);
+        if (c >= 0xD800 && c <= 0xDFFF) break;
+        ++i;
+      }
+      nb::str head = nb::steal<nb::str>(PyUnicode_Substring(o, 0, i));
+      Py_ssize_t head_size = 0;
+      const char* head_utf8 = PyUnicode_AsUTF8AndSize(head.ptr(), &head_size);
+      if (head_utf8 == nullptr) throw nb::python_error();
+      const std::string_view before(head_utf8, static_cast<std::size_t>(head_size));
+      throw nb::value_error((std::string("vorn: ") + what + " holds a lone surrogate at index " +
+                             std::to_string(i) + " (" + line_and_column(before, before.size()) + ")")
+                                .c_str());
+    }
+    bytes_ = std::string_view(utf8, static_cast<std::size_t>(size));
+    return;
+  }
+  if (PyObject_CheckBuffer(o) && PyObject_GetBuffer(o, &buffer_, PyBUF_SIMPLE) == 0) {
+    // The buffer stays exported while vorn reads it: a bytearray cannot be
+    // resized under it, even by a thread that runs while the GIL is released.
+    has_buffer_ = true;
+    bytes_ = std::string_view(static_cast<const char*>(buffer_.buf), static_cast<std::size_t>(buffer_.len));
+    return;
+  }
+  PyErr_Clear();
+  throw nb::type_error((std::string("vorn: ") + what +
+                        " must be a str or bytes-like (bytes, bytearray, memoryview), not " + Py_TYPE(o)->tp_name)
+                           .c_str());
+}
+
+TextInput::~TextInput() {
+  if (has_buffer_) PyBuffer_Release(&buffer_);
+}
+
+std::size_t code_points(std::string_view utf8) noexcept {
+  std::size_t n = 0;
+  for (const char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+std::string invalid_message(std::string_view text, std::size_t at, bool is_str) {
+  const std::string where = " (" + line_and_column(text, at) + ")";
+  if (is_str) {
+    // A str's UTF-8 is well-formed: only a NUL is refused.
+    return "vorn: the text holds a NUL character at index " + std::to_string(code_points(text.substr(0, at))) +
+           where;
+  }
+  if (at < text.size() && text[at] == '\0') {
+    return "vorn: the text holds a NUL byte at byte offset " + std::to_string(at) + where;
+  }
+  return "vorn: the text is not well-formed UTF-8 at byte offset " + std::to_string(at) + where;
+}
+
+namespace {
+
+template <class Unit>
+void decode_into(Unit* to, const unsigned char* p, const unsigned char* end) noexcept {
+  while (p != end) {
+    // Runs of ASCII, most of any text, eight bytes at a time.
+    std::uint64_t word;
+    while (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ull) == 0)) {
+      for (int i = 0; i < 8; ++i) to[i] = static_cast<Unit>(p[i]);
+      to += 8;
+      p += 8;
+    }
+    if (p == end) break;
+    const unsigned c = *p;
+    if (c < 0x80) {
+      *to++ = static_cast<Unit>(c);
+      p += 1;
+    } else if (c < 0xE0) {
+      *to++ = static_cast<Unit>((c & 0x1F) << 6 | (p[1] & 0x3F));
+      p += 2;
+    } else if (c < 0xF0) {
+      *to++ = static_cast<Unit>((c & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
+      p += 3;
+    } else {
+      *to++ = static_cast<Unit>((c & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 | (p[3] & 0x3F));
+      p += 4;
+    }
+  }
+}
+
+}  // namespace
+
+nb::str to_str(std::string_view utf8) {
+  // vorn's output is well-formed UTF-8: the str's length and its kind (the
+  // width CPython stores it in) follow from one pass over the bytes, without
+  // the checks of a general decoder.
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t n = utf8.size();
+  std::size_t continuations = 0;
+  unsigned char top = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    continuations += (p[i] & 0xC0) == 0x80;
+    top = p[i] > top ? p[i] : top;
+  }
+  // The highest lead byte tells the widest character: below 0x80 ASCII,
+  // C2-C3 up to U+00FF, C4-EF up to U+FFFF, F0-F4 beyond.
+  const Py_UCS4 widest = top < 0x80 ? 0x7F : top < 0xC4 ? 0xFF : top < 0xF0 ? 0xFFFF : 0x10FFFF;
+  const std::size_t length = n - continuations;
+  PyObject* s = PyUnicode_New(static_cast<Py_ssize_t>(length), widest);
+  if (s == nullptr) throw nb::python_error();
+  void* data = PyUnicode_DATA(s);
+  auto fill = [&] {
+    switch (PyUnicode_KIND(s)) {
+      case PyUnicode_1BYTE_KIND:
+        if (widest == 0x7F) {
+          std::memcpy(data, p, n);
+        } else {
+          decode_into(static_cast<Py_UCS1*>(data), p, p + n);
+        }
+        break;
+      case PyUnicode_2BYTE_KIND: decode_into(static_cast<Py_UCS2*>(data), p, p + n); break;
+      default: decode_into(static_cast<Py_UCS4*>(data), p, p + n); break;
+    }
+  };
+  if (n >= release_gil_from) {
+    nb::gil_scoped_release released;
+    fill();
+  } else {
+    fill();
+  }
+  return nb::steal<nb::str>(s);
+}
+
+}  // namespace vorn::py

@@ -1,0 +1,58 @@
+// A Python text as vorn reads it: the UTF-8 bytes of a str, or the bytes of
+// a bytes-like object, and how the caller counts positions in it.
+#pragma once
+
+#include <nanobind/nanobind.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vorn/render.hpp>
+
+namespace vorn::py {
+
+namespace nb = nanobind;
+
+// Texts at least this long are worked on with the GIL released. Below it,
+// handing the GIL over costs more than the work: other threads gain nothing.
+inline constexpr std::size_t release_gil_from = 2048;
+
+class TextInput {
+ public:
+  // A str (encoded to UTF-8; a lone surrogate raises ValueError naming its
+  // index) or an object with the buffer protocol (bytes, bytearray,
+  // memoryview), held until the input is destroyed. Anything else raises
+  // TypeError naming `what`.
+  TextInput(nb::handle text, const char* what = "the text");
+  ~TextInput();
+  TextInput(const TextInput&) = delete;
+  TextInput& operator=(const TextInput&) = delete;
+
+  std::string_view bytes() const noexcept { return bytes_; }
+  bool is_str() const noexcept { return is_str_; }
+  // Positions count code points in a str (text[begin:end] is the source)
+  // and bytes in bytes.
+  PositionUnit units() const noexcept {
+    return is_str_ ? PositionUnit::code_points : PositionUnit::bytes;
+  }
+
+ private:
+  std::string_view bytes_;
+  Py_buffer buffer_{};
+  bool has_buffer_ = false;
+  bool is_str_ = false;
+};
+
+// Code points in well-formed UTF-8.
+std::size_t code_points(std::string_view utf8) noexcept;
+
+// Why byte `at` of `text` was refused, in the caller's terms: the index of a
+// NUL in a str, the byte offset of a NUL or an ill-formed byte in bytes, with
+// its line and column.
+std::string invalid_message(std::string_view text, std::size_t at, bool is_str);
+
+// A str of well-formed UTF-8 (vorn's output; nothing else), made with the GIL
+// released for a long one.
+nb::str to_str(std::string_view utf8);
+
+}  // namespace vorn::py

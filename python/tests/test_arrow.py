@@ -1,0 +1,70 @@
+"""vorn.arrow against the one-at-a-time functions."""
+
+import pyarrow as pa
+import pytest
+import vorn
+import vorn.arrow
+from documents import documents
+
+TEXTS = documents(200, seed=9)
+ROWS = [None if i % 7 == 3 else t for i, t in enumerate(TEXTS)]
+
+
+def one_at_a_time(fn, rows, **options):
+    return [None if r is None else fn(r, **options) for r in rows]
+
+
+@pytest.mark.parametrize("kind", [pa.string(), pa.large_string()])
+@pytest.mark.parametrize(
+    "batch,single,options",
+    [
+        (vorn.arrow.render_text, vorn.render_text, {}),
+        (vorn.arrow.render_text, vorn.render_text, {"exact": True}),
+        (vorn.arrow.render_html, vorn.render_html, {}),
+        (vorn.arrow.render_html, vorn.render_html, {"sourcepos": True, "unsafe": True}),
+        (vorn.arrow.render_html, vorn.render_html, {"standalone": True, "lang": "de"}),
+    ],
+)
+def test_batches_match_single_calls(kind, batch, single, options):
+    array = pa.array(ROWS, type=kind)
+    out = batch(array, **options)
+    assert out.type == kind and len(out) == len(array) and out.null_count == array.null_count
+    assert out.to_pylist() == one_at_a_time(single, ROWS, **options)
+    # A slice starts mid-buffer, its validity bitmap mid-byte.
+    assert batch(array.slice(5, 50), **options).to_pylist() == one_at_a_time(single, ROWS[5:55], **options)
+    chunked = pa.chunked_array([array.slice(0, 13), array.slice(13)])
+    assert batch(chunked, **options).to_pylist() == one_at_a_time(single, ROWS, **options)
+
+
+def test_edges():
+    assert vorn.arrow.render_text(pa.array([], pa.string())).to_pylist() == []
+    assert vorn.arrow.render_text(pa.array([None, None], pa.string())).to_pylist() == [None, None]
+    assert vorn.arrow.render_text(pa.array(["", ""])).to_pylist() == ["", ""]
+    assert vorn.arrow.render_html(pa.chunked_array([], pa.string())).to_pylist() == []
+
+
+@pytest.mark.parametrize(
+    "data,message",
+    [
+        (["ok", "a\x00b"], "vorn: row 1: the text holds a NUL byte at byte offset 1 (line 1, column 2)"),
+        ([None, "x\n\x00"], "vorn: row 1: the text holds a NUL byte at byte offset 2 (line 2, column 1)"),
+    ],
+)
+def test_a_bad_row_is_named(data, message):
+    with pytest.raises(ValueError) as e:
+        vorn.arrow.render_text(pa.array(data))
+    assert str(e.value) == message
+
+
+def test_ill_formed_utf8_row():
+    # Arrow arrays can hold bytes that are not UTF-8 when built from buffers.
+    raw = b"ok\xff"
+    array = pa.Array.from_buffers(pa.string(), 2, [None, pa.py_buffer(bytes(pa.array([0, 1, 3], pa.int32()).buffers()[1])), pa.py_buffer(raw)])
+    with pytest.raises(ValueError, match="row 1: the text is not well-formed UTF-8 at byte offset 1"):
+        vorn.arrow.render_html(array)
+
+
+@pytest.mark.parametrize("value", [pa.array([1, 2]), pa.array([b"x"]), ["a", "b"], "a"])
+def test_other_types_are_refused(value):
+    with pytest.raises(TypeError, match="vorn: expected a"):
+        vorn.arrow.render_text(value)

@@ -1,0 +1,50 @@
+"""The conformance and rendering cases through parse and the renderers."""
+
+import json
+
+import pytest
+import vorn
+from cases import read_cases
+
+RENDERING = read_cases("rendering.txt")
+CONFORMANCE = read_cases("conformance.txt") + read_cases("regressions.txt")
+
+
+def render(fmt, text, options):
+    if fmt == "html":
+        return vorn.render_html(text, **options)
+    if fmt == "json":
+        return vorn.render_json(text, **{k: v for k, v in options.items() if k in ("sourcepos", "exact")})
+    return vorn.render_text(text, exact=options.get("exact", False))
+
+
+@pytest.mark.parametrize("case", RENDERING, ids=lambda c: c.name)
+def test_rendering_cases(case):
+    assert case.expected, case.where
+    for fmt, expected in case.expected.items():
+        # Positions in the cases count bytes, as they do for bytes input.
+        assert render(fmt, case.input, case.options) == expected, f"{case.where} ({fmt}, bytes)"
+        text = case.input.decode()
+        if text.isascii() or not case.options.get("sourcepos"):
+            assert render(fmt, text, case.options) == expected, f"{case.where} ({fmt}, str)"
+
+
+@pytest.mark.parametrize("case", CONFORMANCE, ids=lambda c: c.name)
+def test_conformance_cases_through_parse(case):
+    objects = [o.to_dict() for o in vorn.parse(case.input, exact=True)]
+    assert objects == case.objects, case.where
+
+
+@pytest.mark.parametrize("case", RENDERING + CONFORMANCE, ids=lambda c: c.name)
+@pytest.mark.parametrize("exact", [False, True])
+def test_parse_matches_the_json_lines(case, exact):
+    for text in (case.input, case.input.decode()):
+        lines = [json.loads(line) for line in vorn.render_json(text, sourcepos=True, exact=exact).splitlines()]
+        objects = vorn.parse(text, sourcepos=True, exact=exact)
+        assert [o.to_dict() for o in objects] == lines
+        for o, line in zip(objects, lines):
+            assert all(getattr(o, key) == value for key, value in line.items())
+    # A str's positions count code points: text[begin:end] is the source that bytes' ranges give.
+    text = case.input.decode()
+    for s, b in zip(vorn.parse(text, sourcepos=True, exact=exact), vorn.parse(case.input, sourcepos=True, exact=exact)):
+        assert (len(text[: s.begin].encode()), len(text[: s.end].encode())) == (b.begin, b.end)

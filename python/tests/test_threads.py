@@ -1,0 +1,68 @@
+"""Threads at once: the same results as one at a time, and the GIL released while vorn works."""
+
+import sys
+import threading
+from concurrent.futures import ThreadPoolExecutor
+
+import pyarrow as pa
+import pytest
+import vorn
+import vorn.arrow
+from documents import documents
+
+BIG = "# Title\nsome *text* with :smile: and [a link](https://x.org)\n" * 40_000
+
+
+def test_threads_at_once_give_the_results_of_one_at_a_time():
+    texts = [d * 50 for d in documents(64, seed=3)]
+    calls = [
+        lambda t: vorn.render_html(t, sourcepos=True),
+        lambda t: vorn.render_json(t),
+        vorn.render_text,
+        lambda t: [o.to_dict() for o in vorn.parse(t)],
+    ]
+    expected = [[call(t) for t in texts] for call in calls]
+    with ThreadPoolExecutor(max_workers=8) as pool:
+        for _ in range(3):
+            got = [list(pool.map(call, texts)) for call in calls]
+            assert got == expected
+
+
+def stream_all(text):
+    stream = vorn.Stream("html")
+    return stream.push(text) + stream.finish()
+
+
+@pytest.mark.parametrize(
+    "work",
+    [
+        lambda: vorn.render_html(BIG),
+        lambda: vorn.render_text(BIG.encode()),
+        lambda: vorn.parse(BIG),
+        lambda: stream_all(BIG),
+        lambda: vorn.arrow.render_html(pa.array([BIG] * 4)),
+    ],
+    ids=["render_html", "render_text", "parse", "stream", "arrow"],
+)
+def test_the_gil_is_released_during_the_work(work):
+    # With switching between threads put off for good, the main thread can
+    # run while the worker is inside vorn only if vorn let go of the GIL.
+    done = threading.Event()
+    started = threading.Event()
+
+    def worker():
+        started.set()
+        work()
+        done.set()
+
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1000)
+    try:
+        t = threading.Thread(target=worker)
+        t.start()
+        started.wait()
+        ran_meanwhile = not done.is_set()
+        t.join()
+    finally:
+        sys.setswitchinterval(interval)
+    assert ran_meanwhile

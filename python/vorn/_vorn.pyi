@@ -1,0 +1,93 @@
+from typing import Literal, Optional, Union
+
+Text = Union[str, bytes, bytearray, memoryview]
+
+__version__: str
+
+def render_html(
+    text: Text,
+    *,
+    sourcepos: bool = False,
+    unsafe: bool = False,
+    exact: bool = False,
+    standalone: bool = False,
+    title: Optional[str] = None,
+    css: Optional[str] = None,
+    lang: str = "en",
+) -> str:
+    """The text as HTML: a fragment, or a whole page with ``standalone``."""
+
+def render_text(text: Text, *, exact: bool = False) -> str:
+    """The text as a reader sees it, without markup."""
+
+def render_json(text: Text, *, sourcepos: bool = False, exact: bool = False) -> str:
+    """The text's objects as JSON Lines, one object a line."""
+
+class Object:
+    """One object of a text; its attributes are the keys of its JSON line (None where it has none)."""
+
+    @property
+    def type(self) -> str: ...
+    @property
+    def text(self) -> Optional[str]: ...
+    @property
+    def char(self) -> Optional[str]: ...
+    @property
+    def alt(self) -> Optional[str]: ...
+    @property
+    def url(self) -> Optional[str]: ...
+    @property
+    def language(self) -> Optional[str]: ...
+    @property
+    def code(self) -> Optional[str]: ...
+    @property
+    def level(self) -> Optional[int]: ...
+    @property
+    def name(self) -> Optional[str]: ...
+    @property
+    def begin(self) -> Optional[int]: ...
+    @property
+    def end(self) -> Optional[int]: ...
+    def to_dict(self) -> dict[str, Union[str, int]]:
+        """The object as its JSON line reads: only the keys it has."""
+
+def parse(text: Text, *, sourcepos: bool = False, exact: bool = False) -> list[Object]:
+    """The text's objects in order, as render_json gives them."""
+
+class Stream:
+    """A document rendered as it arrives (chat replies, live previews, logs).
+
+    ``push`` returns the output its chunk made final, which never changes; ``tail`` is the
+    provisional rendering of the rest. The final output joined with the tail is always what
+    the one-call renderer gives for the text so far; ``finish`` returns the rest.
+    """
+
+    def __init__(
+        self,
+        format: Literal["html", "json", "text"] = "html",
+        *,
+        sourcepos: bool = False,
+        unsafe: bool = False,
+        exact: bool = False,
+    ) -> None: ...
+    def push(self, chunk: Text) -> str: ...
+    @property
+    def tail(self) -> str: ...
+    def finish(self) -> str: ...
+
+def _render_arrow(
+    format: str,
+    length: int,
+    offset: int,
+    validity: object,
+    offsets: object,
+    data: object,
+    large: bool,
+    sourcepos: bool,
+    unsafe: bool,
+    exact: bool,
+    standalone: bool,
+    title: Optional[str],
+    css: Optional[str],
+    lang: str,
+) -> tuple[bytes, bytes, bool]: ...

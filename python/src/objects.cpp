@@ -1,94 +1,204 @@
 // vorn.parse: the objects of a text in order, each a vorn.Object whose
 // attributes are the keys of its JSON line. They are read back from the JSON
-// renderer's own lines, so the two never disagree.
-
-#include <nanobind/stl/string.h>
+// renderer's own lines as it writes them, so the two never disagree and the
+// JSON never piles up.
 
 #include <array>
+#include <cstdint>
 #include <cstring>
-#include <stdexcept>
+#include <string>
 #include <vorn/vorn.hpp>
 
 #include "bindings.hpp"
 #include "text_input.hpp"
 
+// After Python.h (through nanobind): T_OBJECT, READONLY.
+#include <structmember.h>
+
 namespace vorn::py {
 
 namespace {
 
-struct Object {
-  // None where the object's JSON line has no such key.
-  nb::object type = nb::none(), text = nb::none(), char_ = nb::none(), alt = nb::none(), url = nb::none(),
-             language = nb::none(), code = nb::none(), level = nb::none(), name = nb::none(), begin = nb::none(),
-             end = nb::none();
-
-  nb::object* field(std::string_view key) {
-    if (key == "text") return &text;
-    if (key == "char") return &char_;
-    if (key == "alt") return &alt;
-    if (key == "url") return &url;
-    if (key == "language") return &language;
-    if (key == "code") return &code;
-    if (key == "level") return &level;
-    if (key == "name") return &name;
-    if (key == "begin") return &begin;
-    if (key == "end") return &end;
-    return nullptr;
-  }
+// vorn.Object: a small type of its own, made with CPython's API rather than
+// as a bound C++ class. A text has millions of objects, and a plain Python
+// object is made, read and freed at a fraction of a bound instance's cost.
+// Its fields follow `attributes`; an empty one reads as None.
+struct ObjectRecord {
+  PyObject_HEAD
+  PyObject* fields[11];
 };
 
-constexpr std::array<const char*, 11> keys = {"type", "text",  "char", "alt",   "url", "language",
-                                              "code", "level", "name", "begin", "end"};
+enum Field : std::size_t { f_type, f_text, f_char, f_alt, f_url, f_language, f_code, f_level, f_name, f_begin, f_end };
 
-nb::object* field_at(Object& o, std::size_t i) {
-  nb::object* fields[] = {&o.type, &o.text, &o.char_, &o.alt,  &o.url, &o.language,
-                          &o.code, &o.level, &o.name, &o.begin, &o.end};
-  return fields[i];
+Field field_of(std::string_view key) {
+  if (key == "text") return f_text;
+  if (key == "char") return f_char;
+  if (key == "alt") return f_alt;
+  if (key == "url") return f_url;
+  if (key == "language") return f_language;
+  if (key == "code") return f_code;
+  if (key == "level") return f_level;
+  if (key == "name") return f_name;
+  if (key == "begin") return f_begin;
+  if (key == "end") return f_end;
+  throw std::runtime_error("vorn: unexpected key in the JSON lines");
 }
 
-// Reads the JSON lines the renderer wrote: one flat object a line, keys
+constexpr std::array<const char*, 11> attributes = {"type", "text",  "char", "alt",   "url", "language",
+                                                    "code", "level", "name", "begin", "end"};
+
+void object_dealloc(PyObject* self) {
+  auto* o = reinterpret_cast<ObjectRecord*>(self);
+  for (PyObject* f : o->fields) Py_XDECREF(f);
+  PyTypeObject* type = Py_TYPE(self);
+  type->tp_free(self);
+  Py_DECREF(type);
+}
+
+// Only the keys the object's JSON line has, in its order.
+PyObject* object_to_dict(PyObject* self, PyObject*) {
+  auto* o = reinterpret_cast<ObjectRecord*>(self);
+  PyObject* d = PyDict_New();
+  if (d == nullptr) return nullptr;
+  for (std::size_t i = 0; i < attributes.size(); ++i) {
+    if (o->fields[i] != nullptr && PyDict_SetItemString(d, attributes[i], o->fields[i]) != 0) {
+      Py_DECREF(d);
+      return nullptr;
+    }
+  }
+  return d;
+}
+
+PyObject* object_repr(PyObject* self) {
+  auto* o = reinterpret_cast<ObjectRecord*>(self);
+  std::string r = "vorn.Object(";
+  for (std::size_t i = 0; i < attributes.size(); ++i) {
+    if (o->fields[i] == nullptr) continue;
+    PyObject* v = PyObject_Repr(o->fields[i]);
+    if (v == nullptr) return nullptr;
+    if (i != 0) r += ", ";
+    r += attributes[i];
+    r += '=';
+    r += PyUnicode_AsUTF8(v);
+    Py_DECREF(v);
+  }
+  r += ')';
+  return PyUnicode_FromStringAndSize(r.data(), static_cast<Py_ssize_t>(r.size()));
+}
+
+PyObject* object_compare(PyObject* a, PyObject* b, int op) {
+  if ((op != Py_EQ && op != Py_NE) || Py_TYPE(a) != Py_TYPE(b)) Py_RETURN_NOTIMPLEMENTED;
+  auto* x = reinterpret_cast<ObjectRecord*>(a);
+  auto* y = reinterpret_cast<ObjectRecord*>(b);
+  bool same = true;
+  for (std::size_t i = 0; i < attributes.size() && same; ++i) {
+    PyObject* u = x->fields[i];
+    PyObject* v = y->fields[i];
+    if (u == nullptr || v == nullptr) {
+      same = u == v;
+    } else {
+      const int eq = PyObject_RichCompareBool(u, v, Py_EQ);
+      if (eq < 0) return nullptr;
+      same = eq == 1;
+    }
+  }
+  return PyBool_FromLong(same == (op == Py_EQ));
+}
+
+nb::object make_object_type() {
+  static PyMemberDef members[attributes.size() + 1];
+  for (std::size_t i = 0; i < attributes.size(); ++i) {
+    members[i] = {attributes[i], T_OBJECT, static_cast<Py_ssize_t>(offsetof(ObjectRecord, fields) + i * sizeof(PyObject*)),
+                  READONLY, nullptr};
+  }
+  members[attributes.size()] = {};
+  static PyMethodDef methods[] = {
+      {"to_dict", object_to_dict, METH_NOARGS, "The object as its JSON line reads: only the keys it has."},
+      {nullptr, nullptr, 0, nullptr}};
+  static PyType_Slot slots[] = {
+      {Py_tp_dealloc, reinterpret_cast<void*>(object_dealloc)},
+      {Py_tp_repr, reinterpret_cast<void*>(object_repr)},
+      {Py_tp_richcompare, reinterpret_cast<void*>(object_compare)},
+      {Py_tp_hash, reinterpret_cast<void*>(PyObject_HashNotImplemented)},
+      {Py_tp_members, members},
+      {Py_tp_methods, methods},
+      {Py_tp_doc, const_cast<char*>("One object of a text, its attributes named as the keys of its JSON line "
+                                    "(None where the line has no such key).")},
+      {0, nullptr}};
+  static PyType_Spec spec = {"vorn.Object", sizeof(ObjectRecord), 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE,
+                             slots};
+  PyObject* type = PyType_FromSpec(&spec);
+  if (type == nullptr) throw nb::python_error();
+  return nb::steal(type);
+}
+
+// Reads the JSON lines the renderer writes, one flat object a line: keys
 // without escapes, values strings or unsigned integers.
 class LineReader {
  public:
-  explicit LineReader(std::string_view json) : p_(json.data()), end_(json.data() + json.size()) {}
-  bool done() const { return p_ == end_; }
-
-  void read(Object& o, std::array<nb::str, vobj_type_count>& type_names) {
-    expect('{');
-    bool first = true;
-    while (*p_ != '}') {
-      if (!first) expect(',');
-      first = false;
-      const std::string_view key = read_key();
-      expect(':');
-      if (key == "type") {
-        const std::string_view name = read_plain_string();
-        o.type = type_names[type_index(name)];
-      } else if (nb::object* slot = o.field(key)) {
-        *slot = *p_ == '"' ? nb::object(read_string()) : nb::object(read_number());
-      } else {
-        throw std::runtime_error("vorn: unexpected key in the JSON lines");
-      }
+  LineReader(nb::list& objects, PyTypeObject* type) : objects_(objects), type_(type) {
+    for (std::size_t i = 0; i < vobj_type_count; ++i) {
+      const std::string_view name = vobj_type_name(static_cast<VobjType>(i));
+      type_names_[i] = nb::steal(PyUnicode_InternFromString(std::string(name).c_str()));
     }
-    ++p_;
-    expect('\n');
+  }
+
+  // Takes the next piece of output; reads every line it completes.
+  void take(std::string_view piece) {
+    while (!piece.empty()) {
+      const std::size_t lf = piece.find('\n');
+      if (lf == std::string_view::npos) {
+        partial_.append(piece);
+        return;
+      }
+      if (partial_.empty()) {
+        read_line(piece.substr(0, lf));
+      } else {
+        partial_.append(piece.substr(0, lf));
+        read_line(partial_);
+        partial_.clear();
+      }
+      piece.remove_prefix(lf + 1);
+    }
   }
 
  private:
+  void read_line(std::string_view line) {
+    p_ = line.data();
+    end_ = line.data() + line.size();
+    // Made whole before it joins the list: an error on the way frees it.
+    nb::object object = nb::steal(type_->tp_alloc(type_, 0));
+    if (!object.is_valid()) throw nb::python_error();
+    auto* o = reinterpret_cast<ObjectRecord*>(object.ptr());
+    expect('{');
+    for (bool first = true; p_ != end_ && *p_ != '}'; first = false) {
+      if (!first) expect(',');
+      const std::string_view key = read_plain();
+      expect(':');
+      if (key == "type") {
+        o->fields[f_type] = type_names_[type_of(read_plain())].inc_ref().ptr();
+      } else {
+        const Field f = field_of(key);
+        o->fields[f] = (*p_ == '"' ? nb::object(read_string()) : nb::object(read_number())).release().ptr();
+      }
+    }
+    expect('}');
+    if (PyList_Append(objects_.ptr(), object.ptr()) != 0) throw nb::python_error();
+  }
+
   void expect(char c) {
     if (p_ == end_ || *p_ != c) throw std::runtime_error("vorn: unexpected JSON from the renderer");
     ++p_;
   }
-  std::string_view read_key() { return read_plain_string(); }
-  std::string_view read_plain_string() {
+  std::string_view read_plain() {
     expect('"');
     const char* start = p_;
-    p_ = static_cast<const char*>(std::memchr(p_, '"', static_cast<std::size_t>(end_ - p_)));
+    while (p_ != end_ && *p_ != '"') ++p_;
     const std::string_view s(start, static_cast<std::size_t>(p_ - start));
-    ++p_;
+    expect('"');
     return s;
   }
-  static std::size_t type_index(std::string_view name) {
+  static std::size_t type_of(std::string_view name) {
     for (std::size_t i = 0; i < vobj_type_count; ++i) {
       if (vobj_type_name(static_cast<VobjType>(i)) == name) return i;
     }
@@ -102,15 +212,15 @@ class LineReader {
   nb::str read_string() {
     expect('"');
     const char* start = p_;
-    while (*p_ != '"' && *p_ != '\\') ++p_;
-    if (*p_ == '"') {
+    while (p_ != end_ && *p_ != '"' && *p_ != '\\') ++p_;
+    if (p_ != end_ && *p_ == '"') {
       // No escape: the common case, read in place.
       nb::str s = to_str(std::string_view(start, static_cast<std::size_t>(p_ - start)));
       ++p_;
       return s;
     }
     std::string out(start, static_cast<std::size_t>(p_ - start));
-    while (*p_ != '"') {
+    while (p_ != end_ && *p_ != '"') {
       if (*p_ != '\\') {
         out += *p_++;
         continue;
@@ -124,12 +234,12 @@ class LineReader {
         case 'b': out += '\b'; break;
         case 'f': out += '\f'; break;
         case 'u': {
+          // Control characters and U+2028/U+2029 only.
           unsigned c = 0;
           for (int i = 0; i < 4; ++i) {
             const char h = *p_++;
             c = c * 16 + static_cast<unsigned>(h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10);
           }
-          // Control characters and U+2028/U+2029 only.
           if (c < 0x80) {
             out += static_cast<char>(c);
           } else {
@@ -139,48 +249,53 @@ class LineReader {
           }
           break;
         }
-        default: out += e; break;  // \" and \\ and \/
+        default: out += e; break;  // \" and \\ .
       }
     }
-    ++p_;
+    expect('"');
     return to_str(out);
   }
 
-  const char* p_;
-  const char* end_;
+  nb::list& objects_;
+  PyTypeObject* type_;
+  std::array<nb::object, vobj_type_count> type_names_;
+  std::string partial_;  // a line cut between two pieces
+  const char* p_ = nullptr;
+  const char* end_ = nullptr;
 };
 
-nb::list parse(nb::handle text, bool sourcepos, bool exact) {
+nb::list parse(nb::handle object_type, nb::handle text, bool sourcepos, bool exact) {
   const TextInput input(text);
   CallOptions options(RenderFormat::json, sourcepos, false, exact);
   options.render.positions = input.units();
-  std::string json;
-  RenderResult result;
   const std::string_view bytes = input.bytes();
-  auto run = [&] {
-    json.reserve(bytes.size() * 4 + 64);
-    result = render(bytes, options.render, [&json](std::string_view piece) { json.append(piece); });
-  };
-  if (bytes.size() >= release_gil_from) {
-    nb::gil_scoped_release released;
-    run();
+  nb::list objects;
+  LineReader reader(objects, reinterpret_cast<PyTypeObject*>(object_type.ptr()));
+  RenderResult result;
+  if (bytes.size() < release_gil_from) {
+    result = render(bytes, options.render, [&reader](std::string_view piece) { reader.take(piece); });
   } else {
-    run();
+    // The objects are Python's and need the GIL; vorn's own work does not.
+    // The text goes through the stream renderer a piece at a time, with the
+    // GIL released, and the lines of each piece become objects: the JSON of
+    // one piece is all that is ever held.
+    constexpr std::size_t piece = 64 * 1024;
+    std::string json;
+    RenderStream stream(options.render, [&json](std::string_view s) { json.append(s); });
+    for (std::size_t at = 0;; at += piece) {
+      const bool last = at >= bytes.size();
+      {
+        nb::gil_scoped_release released;
+        result = last ? stream.finish() : stream.push(bytes.substr(at, piece));
+      }
+      if (result.status != RenderStatus::ok) break;
+      reader.take(json);
+      json.clear();
+      if (last) break;
+    }
   }
   if (result.status == RenderStatus::invalid_input) {
     throw nb::value_error(invalid_message(bytes, result.invalid_at, input.is_str()).c_str());
-  }
-  std::array<nb::str, vobj_type_count> type_names;
-  for (std::size_t i = 0; i < vobj_type_count; ++i) {
-    const std::string_view name = vobj_type_name(static_cast<VobjType>(i));
-    type_names[i] = nb::str(name.data(), name.size());
-  }
-  nb::list objects;
-  LineReader reader(json);
-  while (!reader.done()) {
-    Object o;
-    reader.read(o, type_names);
-    objects.append(nb::cast(std::move(o)));
   }
   return objects;
 }
@@ -188,44 +303,12 @@ nb::list parse(nb::handle text, bool sourcepos, bool exact) {
 }  // namespace
 
 void bind_objects(nb::module_& m) {
-  auto cls = nb::class_<Object>(m, "Object",
-                                "One object of a text, its attributes named as the keys of its JSON line "
-                                "(None where the line has no such key).");
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    cls.def_prop_ro(keys[i], [i](Object& o) { return *field_at(o, i); });
-  }
-  cls.def("to_dict",
-          [](Object& o) {
-            nb::dict d;
-            for (std::size_t i = 0; i < keys.size(); ++i) {
-              if (!field_at(o, i)->is_none()) d[keys[i]] = *field_at(o, i);
-            }
-            return d;
-          },
-          "The object as its JSON line reads: only the keys it has.");
-  cls.def("__eq__", [](Object& a, nb::handle other) -> nb::object {
-    if (!nb::isinstance<Object>(other)) return nb::borrow(Py_NotImplemented);
-    Object& b = nb::cast<Object&>(other);
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      if (!field_at(a, i)->equal(*field_at(b, i))) return nb::bool_(false);
-    }
-    return nb::bool_(true);
-  });
-  cls.attr("__hash__") = nb::none();
-  cls.def("__repr__", [](Object& o) {
-    std::string r = "vorn.Object(";
-    bool first = true;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      if (field_at(o, i)->is_none()) continue;
-      if (!first) r += ", ";
-      first = false;
-      r += keys[i];
-      r += '=';
-      r += nb::repr(*field_at(o, i)).c_str();
-    }
-    return r + ")";
-  });
-  m.def("parse", &parse, nb::arg("text").none(), nb::kw_only(), nb::arg("sourcepos") = false, nb::arg("exact") = false);
+  nb::object type = make_object_type();
+  m.attr("Object") = type;
+  m.def(
+      "parse",
+      [type](nb::handle text, bool sourcepos, bool exact) { return parse(type, text, sourcepos, exact); },
+      nb::arg("text").none(), nb::kw_only(), nb::arg("sourcepos") = false, nb::arg("exact") = false);
 }
 
 }  // namespace vorn::py

@@ -132,6 +132,10 @@ nb::str to_str(std::string_view utf8) {
   // the checks of a general decoder.
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t n = utf8.size();
+  if (n == 1 && p[0] < 0x80) {
+    // CPython keeps one str of each ASCII character: no new object.
+    return nb::steal<nb::str>(PyUnicode_FromOrdinal(p[0]));
+  }
   std::size_t continuations = 0;
   unsigned char top = 0;
   for (std::size_t i = 0; i < n; ++i) {

@@ -96,22 +96,28 @@ std::string invalid_message(std::string_view text, std::size_t at, bool is_str) 
 
 namespace {
 
+constexpr std::uint64_t high_bits = 0x8080808080808080ull;
+
 template <class Unit>
 void decode_into(Unit* to, const unsigned char* p, const unsigned char* end) noexcept {
   while (p != end) {
-    // Runs of ASCII, most of any text, eight bytes at a time.
-    std::uint64_t word;
-    while (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ull) == 0)) {
-      for (int i = 0; i < 8; ++i) to[i] = static_cast<Unit>(p[i]);
-      to += 8;
-      p += 8;
+    if (end - p >= 8) {
+      // ASCII, most of any text, eight bytes at a time, and up to the next
+      // other character in one step.
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      const std::uint64_t high = word & high_bits;
+      const int ascii = high == 0 ? 8 : __builtin_ctzll(high) / 8;
+      for (int i = 0; i < ascii; ++i) to[i] = static_cast<Unit>(p[i]);
+      to += ascii;
+      p += ascii;
+      if (ascii == 8) continue;
+    } else if (*p < 0x80) {
+      *to++ = static_cast<Unit>(*p++);
+      continue;
     }
-    if (p == end) break;
     const unsigned c = *p;
-    if (c < 0x80) {
-      *to++ = static_cast<Unit>(c);
-      p += 1;
-    } else if (c < 0xE0) {
+    if (c < 0xE0) {
       *to++ = static_cast<Unit>((c & 0x1F) << 6 | (p[1] & 0x3F));
       p += 2;
     } else if (c < 0xF0) {
@@ -122,6 +128,47 @@ void decode_into(Unit* to, const unsigned char* p, const unsigned char* end) noe
       p += 4;
     }
   }
+}
+
+// What a str of well-formed UTF-8 needs: its length in code points and the
+// widest character's class, read eight bytes at a time.
+struct Measure {
+  std::size_t length = 0;
+  Py_UCS4 widest = 0x7F;
+};
+
+Measure measure(const unsigned char* p, std::size_t n) noexcept {
+  std::size_t continuations = 0;
+  std::uint64_t any_high = 0, wide = 0, astral = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    // Per byte, bit 7 of these words: 10xxxxxx (a continuation); 11 with
+    // any of bits 5-2 set (a lead of U+0100 or beyond: C4 and up); 1111xxxx
+    // (a lead beyond U+FFFF: F0 and up).
+    // (One per continuation byte, summed by a multiply: the baseline
+    // instruction set has no popcount.)
+    continuations += static_cast<std::size_t>((((w & ~(w << 1) & high_bits) >> 7) * 0x0101010101010101ull) >> 56);
+    any_high |= w;
+    wide |= w & (w << 1) & ((w << 2) | (w << 3) | (w << 4) | (w << 5));
+    astral |= w & (w << 1) & (w << 2) & (w << 3);
+  }
+  unsigned char top = 0;
+  for (; i < n; ++i) {
+    continuations += (p[i] & 0xC0) == 0x80;
+    top = p[i] > top ? p[i] : top;
+  }
+  Measure m;
+  m.length = n - continuations;
+  if ((astral & high_bits) != 0 || top >= 0xF0) {
+    m.widest = 0x10FFFF;
+  } else if ((wide & high_bits) != 0 || top >= 0xC4) {
+    m.widest = 0xFFFF;
+  } else if ((any_high & high_bits) != 0 || top >= 0x80) {
+    m.widest = 0xFF;
+  }
+  return m;
 }
 
 }  // namespace
@@ -136,16 +183,9 @@ nb::str to_str(std::string_view utf8) {
     // CPython keeps one str of each ASCII character: no new object.
     return nb::steal<nb::str>(PyUnicode_FromOrdinal(p[0]));
   }
-  std::size_t continuations = 0;
-  unsigned char top = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    continuations += (p[i] & 0xC0) == 0x80;
-    top = p[i] > top ? p[i] : top;
-  }
-  // The highest lead byte tells the widest character: below 0x80 ASCII,
-  // C2-C3 up to U+00FF, C4-EF up to U+FFFF, F0-F4 beyond.
-  const Py_UCS4 widest = top < 0x80 ? 0x7F : top < 0xC4 ? 0xFF : top < 0xF0 ? 0xFFFF : 0x10FFFF;
-  const std::size_t length = n - continuations;
+  const Measure m = measure(p, n);
+  const Py_UCS4 widest = m.widest;
+  const std::size_t length = m.length;
   PyObject* s = PyUnicode_New(static_cast<Py_ssize_t>(length), widest);
   if (s == nullptr) throw nb::python_error();
   void* data = PyUnicode_DATA(s);

@@ -48,3 +48,15 @@ def test_parse_matches_the_json_lines(case, exact):
     text = case.input.decode()
     for s, b in zip(vorn.parse(text, sourcepos=True, exact=exact), vorn.parse(case.input, sourcepos=True, exact=exact)):
         assert (len(text[: s.begin].encode()), len(text[: s.end].encode())) == (b.begin, b.end)
+
+
+@pytest.mark.parametrize("wide", ["é", "ÿ", "Ā", "€", "\uffff", "𝄞", "\U0010ffff"])
+def test_output_of_every_width_is_the_str_python_decodes(wide):
+    # Plain text renders as itself: the str vorn builds from its UTF-8 output must be
+    # the one Python's own decoder builds, at every place in an 8-byte word.
+    for before in range(0, 18):
+        for after in range(0, 10):
+            line = "a" * before + wide + "b" * after + wide * (after % 3)
+            out = vorn.render_text(line)
+            assert out == line + "\n"
+            assert out == vorn.render_text(line.encode())

@@ -8,42 +8,19 @@ in the case files given and for random documents.
 import base64
 import json
 import random
-import re
 import subprocess
 import sys
+
+from case_files import read_cases
 
 # Record keys and the JSON keys they become.
 KEYS = {"CHAR": "char", "TEXT": "text", "NAME": "name", "CODE": "code", "ALT": "alt",
         "URL": "url", "LANGUAGE": "language", "LEVEL": "level"}
-ESCAPES = {"\\": "\\", '"': '"', "n": "\n", "r": "\r", "t": "\t"}
-
-
-def unquote_all(rest, where):
-    """The quoted strings of an `in:` line, joined, as bytes."""
-    out = bytearray()
-    for m in re.finditer(r'"((?:[^"\\]|\\.)*)"', rest):
-        s = m.group(1)
-        i = 0
-        while i < len(s):
-            if s[i] != "\\":
-                out += s[i].encode()
-                i += 1
-            elif s[i + 1] == "x":
-                out.append(int(s[i + 2:i + 4], 16))
-                i += 4
-            elif s[i + 1] in ESCAPES:
-                out += ESCAPES[s[i + 1]].encode()
-                i += 2
-            else:
-                sys.exit(f"{where}: unknown escape")
-    return bytes(out)
 
 
 def case_inputs(path):
-    with open(path, encoding="utf-8") as f:
-        for number, line in enumerate(f, 1):
-            if line.startswith("in:"):
-                yield f"{path}:{number}", unquote_all(line[3:], f"{path}:{number}")
+    for case in read_cases(path):
+        yield case.where, case.input
 
 
 def records(out):

@@ -56,8 +56,9 @@ int run() {
     return fail(reason);
   }
 
-  // The text was checked above: parse it without checking it again.
-  const CVobjArray array = vorn::c_api::parse_valid(text);
+  // The text was checked above: parse it without checking it again. One
+  // document a process: its array sized to the bound, never grown.
+  const CVobjArray array = vorn::c_api::parse_valid(text, vorn::c_api::ArraySizing::bound);
   // The records hold copies: the input is not needed any more.
   std::free(input.data);
 

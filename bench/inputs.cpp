@@ -79,6 +79,33 @@ std::string markup_long_spans(std::size_t size) {
   return out;
 }
 
+std::string markup_mixed(std::size_t size) {
+  // Every construct on short lines, few plain characters between them: most
+  // objects are links, images, emoji, spans and code, with a character of
+  // each UTF-8 width, escapes, and CR LF on some lines.
+  static const char* const pieces[] = {
+      "[a link to the docs](https://example.org/docs/page?q=1)", "[x](https://x.org)", ":smile:", ":+1:",
+      "`some code`", "`x`", "*in italics*", "**bold words**", "~~struck out~~", "__under__", "\\*",
+      "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", " ",
+  };
+  static const char* const lines[] = {
+      "# Header", "![an image](https://example.org/i.png)", "?[a video](https://example.org/v.webm)",
+      "___", "```\nint x = 1;\n```", ":::\na note\n:::", "!!!\na warning\n!!!",
+  };
+  std::string out;
+  out.reserve(size + 256);
+  XorShift next{0xD1B54A32D192ED03ull};
+  while (out.size() < size) {
+    if (next() % 5 == 0) {
+      out += lines[next() % std::size(lines)];
+    } else {
+      for (int i = 1 + static_cast<int>(next() % 4); i > 0; --i) out += pieces[next() % std::size(pieces)];
+    }
+    out += next() % 3 == 0 ? "\r\n" : "\n";
+  }
+  return out;
+}
+
 std::string read_file(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   if (!f) return {};
@@ -109,6 +136,11 @@ std::vector<Input> load_inputs() {
   const double megabytes = mb ? std::atof(mb) : 8.0;
   if (megabytes > 0) {
     inputs.push_back({"markup-dense", markup_dense(static_cast<std::size_t>(megabytes * 1e6))});
+  }
+  const char* mixed_mb = std::getenv("VORN_BENCH_MIXED_MB");
+  const double mixed_megabytes = mixed_mb ? std::atof(mixed_mb) : 8.0;
+  if (mixed_megabytes > 0) {
+    inputs.push_back({"markup-mixed", markup_mixed(static_cast<std::size_t>(mixed_megabytes * 1e6))});
   }
   const char* long_mb = std::getenv("VORN_BENCH_LONGSPAN_MB");
   const double long_megabytes = long_mb ? std::atof(long_mb) : 0.0;

@@ -29,6 +29,11 @@ std::vector<std::string_view> messages(std::string_view text, std::size_t size =
 // now and then a short closed block.
 std::string markup_long_spans(std::size_t size);
 
+// About `size` bytes of mixed markup: every construct on short lines (links,
+// images, videos, emoji, inline code, spans, headers, blocks, escapes, a
+// character of each UTF-8 width, CR LF), about 8 bytes an object.
+std::string markup_mixed(std::size_t size);
+
 // Reads a whole file; empty when it cannot be read.
 std::string read_file(const std::string& path);
 

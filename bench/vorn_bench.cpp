@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <md4c-html.h>
 #include <md4c.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -52,6 +53,20 @@ void set_bytes(benchmark::State& state, const Input& in) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.text.size()));
 }
 
+// Minor page faults so far: memory mapped fresh and touched. On these
+// virtual machines each costs about as much as writing its 4 KiB.
+long page_faults() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt;
+}
+
+// Reports the page faults per call of the timed loop since `before`.
+void set_faults(benchmark::State& state, long before) {
+  state.counters["faults"] =
+      benchmark::Counter(static_cast<double>(page_faults() - before), benchmark::Counter::kAvgIterations);
+}
+
 void register_all(const Input& in) {
   const std::string& name = in.name;
   // Shared between the floors; built once, outside any timing.
@@ -59,19 +74,23 @@ void register_all(const Input& in) {
 
   benchmark::RegisterBenchmark(("alloc_floor/" + name).c_str(), [&in, plan](benchmark::State& state) {
     if (plan->items.empty()) *plan = vorn::bench::make_plan(in.text);
+    const long faults = page_faults();
     for (auto _ : state) {
       CVobjArray records = vorn::bench::allocate_records(*plan);
       benchmark::DoNotOptimize(records.ptr);
       vorn::bench::free_records(records);
     }
+    set_faults(state, faults);
     set_bytes(state, in);
   });
   benchmark::RegisterBenchmark(("vorn_parse/" + name).c_str(), [&in](benchmark::State& state) {
+    const long faults = page_faults();
     for (auto _ : state) {
       CVobjArray records = vorn_parse(in.text.c_str());
       benchmark::DoNotOptimize(records.ptr);
       vorn_free_array(records);
     }
+    set_faults(state, faults);
     set_bytes(state, in);
   });
   benchmark::RegisterBenchmark(("output_floor/" + name).c_str(), [&in, plan](benchmark::State& state) {

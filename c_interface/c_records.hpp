@@ -63,10 +63,16 @@ CVobj block_record(VobjType type, const BlockText& text) noexcept;
 // Converts one parser object into its record, consuming it.
 CVobj convert_vobj(Vobj&& object) noexcept;
 
+// How the record array is first sized (see RecordBuilder): a guess, grown
+// as needed (vorn_parse: a program may parse many documents, and the block
+// is reused from the heap call after call), or the bound, never grown (the
+// vorn tool: one document a process, never two arrays at once).
+enum class ArraySizing { estimate, bound };
+
 // The records of a text already known to be well-formed UTF-8 without NUL
 // bytes: vorn_parse after its check, and the vorn tool, which checks the text
 // itself to name the offset of what it refuses, so that it is read once.
-CVobjArray parse_valid(std::string_view text) noexcept;
+CVobjArray parse_valid(std::string_view text, ArraySizing sizing = ArraySizing::estimate) noexcept;
 
 // Releases what one record owns (not the record itself).
 void free_record(const CVobj& record) noexcept;

@@ -1,5 +1,6 @@
 // The two exported entry points.
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -48,21 +49,38 @@ char* wide_char_string(std::uint32_t word, std::size_t& length) noexcept {
 const CVobj no_records{};
 
 // Builds the records as the scanner finds the objects, so no second copy of
-// the document's objects ever exists beside them. The array is allocated once
-// and never grown or shrunk by copying, which would hold two arrays at once.
+// the document's objects ever exists beside them.
 struct RecordBuilder {
   CVobj* records = nullptr;
   std::size_t len = 0;
   std::size_t capacity = 0;
+  std::size_t most = 0;  // the most records the text can yield
+  bool grown = false;
 
-  // Room for the most objects `text` can yield (a third more than its
-  // bytes), known without reading it: the pages past the objects it really
-  // holds are never touched, so they take address space but no memory, and
-  // no pass is needed to count the objects. Where that much address space is
-  // refused, a first pass counts them and the array gets their exact number.
-  explicit RecordBuilder(std::string_view text) noexcept {
-    std::size_t objects = max_objects(text);
-    if (objects == 0) return;
+  // ArraySizing::estimate (vorn_parse): a first guess of a sixth of the
+  // bytes, about what markup-heavy text yields (some 7 bytes an object), so
+  // such a document is built without growing. Asking for much less than the
+  // bound is what matters: glibc serves a block of a size it has seen freed
+  // from the heap it keeps, while the bound, many times the array, would be
+  // mapped fresh on every call and take a page fault for each 4 KiB written.
+  // Prose yields about an object a byte: its array grows by realloc, which
+  // glibc does for a large block by remapping it, without a copy.
+  //
+  // ArraySizing::bound (the vorn tool, one document a process): room for the
+  // most objects up front (a third more than the bytes), known without
+  // reading the text. The pages past the records written are never touched,
+  // so they take address space but no memory, and the array is never grown
+  // or copied (an allocator that copies to grow would hold two arrays at
+  // once). Where that much address space is refused, a first pass counts the
+  // objects and the array gets their exact number.
+  RecordBuilder(std::string_view text, ArraySizing sizing) noexcept : most(max_objects(text)) {
+    if (most == 0) return;
+    if (sizing == ArraySizing::estimate) {
+      capacity = std::min(most, text.size() / 6 + 64);
+      records = static_cast<CVobj*>(checked_malloc(capacity * sizeof(CVobj)));
+      return;
+    }
+    std::size_t objects = most;
     if (objects <= SIZE_MAX / sizeof(CVobj)) {
       records = static_cast<CVobj*>(std::malloc(objects * sizeof(CVobj)));
     }
@@ -74,12 +92,24 @@ struct RecordBuilder {
     capacity = objects;
   }
 
-  // Room for `count` more records. The bound holds for every text and the
-  // count comes from the same scan of the same text, so this never fails;
-  // were it to, stopping beats writing past the array.
+  // Twice the room, up to the bound.
+  void grow(std::size_t count) noexcept {
+    // The bound holds for every text and the count comes from the same scan
+    // of the same text, so this never fails; were it to, stopping beats
+    // writing past the array.
+    if (count > most - len) std::abort();
+    const std::size_t want = std::min(most, std::max(len + count, 2 * capacity));
+    auto* more = static_cast<CVobj*>(std::realloc(records, want * sizeof(CVobj)));
+    if (more == nullptr) out_of_memory();
+    records = more;
+    capacity = want;
+    grown = true;
+  }
+
+  // Room for `count` more records.
   CVobj* take(std::size_t count) noexcept {
     if (count > capacity - len) [[unlikely]]
-      std::abort();
+      grow(count);
     CVobj* at = records + len;
     len += count;
     return at;
@@ -155,15 +185,21 @@ struct RecordBuilder {
       std::free(records);
       return CVobjArray{const_cast<CVobj*>(&no_records), 0};
     }
+    // A grown array gives back what it did not use (glibc remaps a large
+    // one, without a copy). One that never grew keeps its size: freed at
+    // that size, it is what the next call on a like document gets back.
+    if (grown && len < capacity) {
+      if (auto* fit = static_cast<CVobj*>(std::realloc(records, len * sizeof(CVobj)))) records = fit;
+    }
     return CVobjArray{records, len};
   }
 };
 
 }  // namespace
 
-CVobjArray parse_valid(std::string_view text) noexcept {
+CVobjArray parse_valid(std::string_view text, ArraySizing sizing) noexcept {
   try {
-    RecordBuilder builder(text);
+    RecordBuilder builder(text, sizing);
     vorn::scan_valid(text, builder);
     return builder.finish();
   } catch (...) {

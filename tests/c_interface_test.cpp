@@ -9,6 +9,7 @@
 
 #include "c_interface/c_records.hpp"
 #include "fixture.hpp"
+#include "parse.hpp"
 #include "records.hpp"
 #include "utf8.hpp"
 #include "vorn.h"
@@ -101,6 +102,31 @@ TEST(CInterface, LongTextsAreJudgedWholeAcrossBlockEdges) {
         }
         vorn_free_array(a);
       }
+    }
+  }
+}
+
+// vorn_parse sizes its array from a guess and grows it; the tool sizes it
+// to the bound. Texts from far fewer objects than the guess to as many as
+// the bound allows, at sizes around where the array grows, give the same
+// records both ways, and the parser's objects.
+TEST(CInterface, ArraySizedByGuessOrBoundHoldsTheSameRecords) {
+  const std::string_view units[] = {"a", "\n", "\r", "\r\n", "*a*", "\\*", "\xF0\x9F\x98\x80", "[x](y)",
+                                    "`the whole line as one span", "# h\n", "```\ncode\n```\n"};
+  for (const std::string_view unit : units) {
+    for (const std::size_t count : {1u, 40u, 63u, 64u, 65u, 100u, 390u, 391u, 1000u, 5000u}) {
+      std::string text;
+      for (std::size_t i = 0; i < count; ++i) text += unit;
+      const CVobjArray guessed = vorn_parse(text.c_str());
+      const CVobjArray bounded = c_api::parse_valid(text, c_api::ArraySizing::bound);
+      std::vector<std::string> problems;
+      const std::vector<Vobj> a = test::objects_of(guessed, problems);
+      const std::vector<Vobj> b = test::objects_of(bounded, problems);
+      vorn_free_array(guessed);
+      vorn_free_array(bounded);
+      EXPECT_TRUE(problems.empty()) << test::quote(text);
+      EXPECT_EQ(a, parse(text)) << test::quote(std::string(unit)) << " x " << count;
+      EXPECT_EQ(b, a) << test::quote(std::string(unit)) << " x " << count;
     }
   }
 }

@@ -138,7 +138,7 @@ std::vector<Input> load_inputs() {
     inputs.push_back({"markup-dense", markup_dense(static_cast<std::size_t>(megabytes * 1e6))});
   }
   const char* mixed_mb = std::getenv("VORN_BENCH_MIXED_MB");
-  const double mixed_megabytes = mixed_mb ? std::atof(mixed_mb) : 8.0;
+  const double mixed_megabytes = mixed_mb ? std::atof(mixed_mb) : 0.0;
   if (mixed_megabytes > 0) {
     inputs.push_back({"markup-mixed", markup_mixed(static_cast<std::size_t>(mixed_megabytes * 1e6))});
   }

@@ -12,13 +12,17 @@ def load(name):
     """Per benchmark name, the median, mean and standard deviation of the
     timed runs in every JSON file of results/name (one run per file)."""
     times = {}
+    faults = {}
     for path in sorted((results / name).glob("*.json")):
         for b in json.loads(path.read_text())["benchmarks"]:
             if b.get("run_type") == "iteration":
                 times.setdefault(b["run_name"], []).append(b["real_time"] / 1e9)
+                if "faults" in b:
+                    faults.setdefault(b["run_name"], []).append(b["faults"])
     out = {}
     for key, runs in times.items():
         out[key] = {
+            "faults": statistics.median(faults[key]) if key in faults else float("nan"),
             "median": statistics.median(runs),
             "mean": statistics.mean(runs),
             "stddev": statistics.stdev(runs) if len(runs) > 1 else 0.0,
@@ -30,6 +34,11 @@ def load(name):
 
 def median(runs, key):
     return runs[key]["median"]
+
+
+def faults(runs, key):
+    """Page faults a call (the benchmarks that count them)."""
+    return runs[key]["faults"]
 
 
 def cv(runs, key):
@@ -44,7 +53,7 @@ def check(ok):
 glibc = load("glibc")
 mim = load("mimalloc")
 g64 = load("glibc-64")
-inputs = ["prose-ascii.txt", "prose-utf8.txt", "markup-dense-8.txt", "markup-longspan-8.txt"]
+inputs = ["prose-ascii.txt", "prose-utf8.txt", "markup-dense-8.txt", "markup-longspan-8.txt", "markup-mixed-8.txt"]
 
 for title, runs in (("glibc malloc", glibc), ("mimalloc", mim)):
     if not runs:
@@ -63,20 +72,34 @@ for title, runs in (("glibc malloc", glibc), ("mimalloc", mim)):
     print("\n| ratio | target | " + " | ".join(inputs) + " |")
     print("|---|---|" + "---|" * len(inputs))
     rows = [
-        ("vorn_parse / alloc_floor", "vorn_parse", "alloc_floor", [1.0, 1.0, 1.2, 1.3], False),
-        ("vorn_output / output_floor", "vorn_output", "output_floor", [1.1, 1.1, 1.1, None], False),
-        ("scan_noop speed / peer_noop speed", "peer_noop", "scan_noop", [2.0, 2.0, None, None], True),
-        ("scan_runs speed / peer_noop speed", "peer_noop", "scan_runs", [2.0, 2.0, None, None], True),
+        ("vorn_parse / alloc_floor", "vorn_parse", "alloc_floor", [1.0, 1.0, 1.2, 1.0, 1.2], False),
+        ("vorn_output / output_floor", "vorn_output", "output_floor", [1.1, 1.1, 1.1, None, None], False),
+        ("scan_noop speed / peer_noop speed", "peer_noop", "scan_noop", [2.0, 2.0, None, None, None], True),
+        ("scan_runs speed / peer_noop speed", "peer_noop", "scan_runs", [2.0, 2.0, None, None, None], True),
     ]
     for label, a, b, targets, at_least in rows:
         cells = []
         for i, t in zip(inputs, targets):
+            if f"{a}/{i}" not in runs or f"{b}/{i}" not in runs:
+                cells.append("-")
+                continue
             r = median(runs, f"{a}/{i}") / median(runs, f"{b}/{i}")
             verdict = "" if t is None else (" " + check(r >= t if at_least else r <= t))
             cells.append(f"{r:.3f}{verdict}")
         tgt = (f">= {targets[0]}" if at_least else
                "/".join("-" if t is None else f"<= {t}" for t in targets))
         print(f"| {label} | {tgt} | " + " | ".join(cells) + " |")
+
+    print("\n| page faults a call (median) | " + " | ".join(inputs) + " |")
+    print("|---|" + "---|" * len(inputs))
+    for p in ["alloc_floor", "vorn_parse"]:
+        print(f"| {p} | " + " | ".join(f"{faults(runs, f'{p}/{i}'):.0f}" if f"{p}/{i}" in runs else "-"
+                                       for i in inputs) + " |")
+
+if glibc and g64 and "vorn_parse/markup-mixed-64.txt" in g64:
+    r = median(g64, "vorn_parse/markup-mixed-64.txt") / median(g64, "alloc_floor/markup-mixed-64.txt")
+    print(f"\n64 MB of mixed markup, glibc: vorn_parse / alloc_floor {r:.3f} {check(r <= 1.2)}; page faults a call "
+          f"{faults(g64, 'vorn_parse/markup-mixed-64.txt'):.0f} against {faults(g64, 'alloc_floor/markup-mixed-64.txt'):.0f}")
 
 if glibc and g64:
     print("\n## Linear growth: 64 MB / 8 MB of dense markup, glibc (target <= 8.5)\n")
@@ -106,7 +129,7 @@ if e2e:
     print("\n## End to end (file on standard input, output to /dev/null): median seconds over the runs\n")
     print("| input | vorn | output floor | ratio (target <= 1.1) | vorn, glibc | output floor, glibc | ratio | mimalloc gain |")
     print("|---|---|---|---|---|---|---|---|")
-    for inp in ["prose-ascii", "prose-utf8", "markup-dense-8", "markup-longspan-8", "markup-dense-64"]:
+    for inp in ["prose-ascii", "prose-utf8", "markup-dense-8", "markup-longspan-8", "markup-mixed-8", "markup-dense-64"]:
         v, f = e2e_median(inp, "vorn", 0), e2e_median(inp, "floor-mimalloc", 0)
         vg, fg = e2e_median(inp, "vorn-glibc", 0), e2e_median(inp, "floor", 0)
         r1 = f"{v / f:.3f} {check(v / f <= 1.1)}" if v and f else "-"
@@ -116,7 +139,7 @@ if e2e:
     print("\n## Peak memory (KB, median): vorn against the allocation floor (target <= 1.05)\n")
     print("| input | vorn | floor | ratio | vorn, glibc | floor, glibc | ratio |")
     print("|---|---|---|---|---|---|---|")
-    for inp in ["prose-ascii", "prose-utf8", "markup-dense-8", "markup-longspan-8", "markup-dense-64"]:
+    for inp in ["prose-ascii", "prose-utf8", "markup-dense-8", "markup-longspan-8", "markup-mixed-8", "markup-dense-64"]:
         v, f = e2e_median(inp, "vorn", 1), e2e_median(inp, "floor-alloc-mimalloc", 1)
         vg, fg = e2e_median(inp, "vorn-glibc", 1), e2e_median(inp, "floor-alloc", 1)
         r1 = f"{v / f:.3f} {check(v / f <= 1.05)}" if v and f else "-"

@@ -14,7 +14,7 @@ cmake -S . -B "$B" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_BENCH=ON -DV
 cmake --build "$B"
 
 if [ -n "${VORN_BENCH_SMOKE:-}" ]; then
-  VORN_BENCH_INPUTS=/dev/null VORN_BENCH_DENSE_MB=0.2 "$B/bench/vorn_bench" --benchmark_min_time=0
+  VORN_BENCH_INPUTS=/dev/null VORN_BENCH_DENSE_MB=0.2 VORN_BENCH_MIXED_MB=0.2 "$B/bench/vorn_bench" --benchmark_min_time=0
   "$B/bench/make_dense" 0.2 > "$B/smoke.txt"
   "$B/bench/floor_cli" < "$B/smoke.txt" > /dev/null
   "$B/vorn" < "$B/smoke.txt" > /dev/null
@@ -28,6 +28,8 @@ mkdir -p "$R"
 "$B/bench/make_dense" 8 > "$D/markup-dense-8.txt"
 "$B/bench/make_dense" 64 > "$D/markup-dense-64.txt"
 "$B/bench/make_dense" 8 long > "$D/markup-longspan-8.txt"
+"$B/bench/make_dense" 8 mixed > "$D/markup-mixed-8.txt"
+"$B/bench/make_dense" 64 mixed > "$D/markup-mixed-64.txt"
 
 paths="alloc_floor vorn_parse output_floor vorn_output scan_noop scan_runs peer_noop parse_cpp"
 
@@ -46,7 +48,7 @@ gbench() {  # binary, input file, result directory
   done
 }
 
-for input in prose-ascii prose-utf8 markup-dense-8 markup-longspan-8; do
+for input in prose-ascii prose-utf8 markup-dense-8 markup-longspan-8 markup-mixed-8; do
   echo "in-process benchmarks on $input..."
   gbench "$B/bench/vorn_bench" "$D/$input.txt" "$R/glibc"
   if [ -x "$B/bench/vorn_bench_mimalloc" ]; then
@@ -55,6 +57,8 @@ for input in prose-ascii prose-utf8 markup-dense-8 markup-longspan-8; do
 done
 echo "growth: 64 MB of dense markup..."
 gbench "$B/bench/vorn_bench" "$D/markup-dense-64.txt" "$R/glibc-64"
+echo "64 MB of mixed markup..."
+paths="alloc_floor vorn_parse" gbench "$B/bench/vorn_bench" "$D/markup-mixed-64.txt" "$R/glibc-64"
 
 echo "end to end and peak memory..."
 : > "$R/e2e.tsv"
@@ -63,7 +67,7 @@ once() {  # label, input, command...
   shift 2
   /usr/bin/time -f "$input	$label	%e	%M" "$@" < "$D/$input.txt" > /dev/null 2>> "$R/e2e.tsv"
 }
-for input in prose-ascii prose-utf8 markup-dense-8 markup-longspan-8 markup-dense-64; do
+for input in prose-ascii prose-utf8 markup-dense-8 markup-longspan-8 markup-mixed-8 markup-dense-64; do
   for _ in $(seq "$REPS"); do  # the programs take turns
     once vorn "$input" "$B/vorn"
     once floor "$input" "$B/bench/floor_cli"

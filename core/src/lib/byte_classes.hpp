@@ -195,19 +195,11 @@ class ByteClasses {
       : text_(text), well_formed_(well_formed), read_(detail::pick_raw_masks(!well_formed)) {}
 
   // The masks of the 64 bytes from byte offset `pos` of the document.
+  // Inline, so that a caller pays only for the masks it reads (the line
+  // cursor reads one of the five); reading new blocks is out of line.
   ByteMasks at(std::size_t pos) noexcept {
     const std::size_t index = pos / 64;
-    if (index != first_) {
-      if (index == first_ + 1 && first_ != none) {
-        blocks_[0] = blocks_[1];
-        blocks_[1] = classify(index + 1, spill_);
-      } else {
-        blocks_[0] =
-            classify(index, well_formed_ ? 0 : detail::announced_before(text_, index * 64));
-        blocks_[1] = classify(index + 1, spill_);
-      }
-      first_ = index;
-    }
+    if (index != first_) load(index);
     const unsigned off = pos % 64;
     if (off == 0) return blocks_[0].masks;
     const ByteMasks& a = blocks_[0].masks;
@@ -230,6 +222,22 @@ class ByteClasses {
  private:
   static constexpr std::size_t none = ~std::size_t{0};
   static constexpr std::size_t prefetch_ahead = 1024;  // bytes: 16 blocks
+
+  // Blocks `index` and `index + 1`, read on from the pair before when they
+  // follow it.
+#if defined(__GNUC__)
+  __attribute__((noinline))
+#endif
+  void load(std::size_t index) noexcept {
+    if (index == first_ + 1 && first_ != none) {
+      blocks_[0] = blocks_[1];
+      blocks_[1] = classify(index + 1, spill_);
+    } else {
+      blocks_[0] = classify(index, well_formed_ ? 0 : detail::announced_before(text_, index * 64));
+      blocks_[1] = classify(index + 1, spill_);
+    }
+    first_ = index;
+  }
 
   // A block's masks, and its backslashes beside them (see backslashes_at).
   struct Block {

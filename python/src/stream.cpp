@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 #include "bindings.hpp"
 #include "text_input.hpp"
@@ -11,6 +12,15 @@
 namespace vorn::py {
 
 namespace {
+
+// Marks a stream busy for a scope; cleared last, when the GIL is held again.
+struct Busy {
+  bool& flag;
+  explicit Busy(bool& f) : flag(f) { flag = true; }
+  ~Busy() { flag = false; }
+  Busy(const Busy&) = delete;
+  Busy& operator=(const Busy&) = delete;
+};
 
 class Stream {
  public:
@@ -31,6 +41,9 @@ class Stream {
     RenderResult result;
     const std::string_view bytes = input.bytes();
     if (bytes.size() >= release_gil_from) {
+      // Another thread may run meanwhile: were it to call this stream, it is
+      // refused rather than let into the middle of the push.
+      const Busy busy(busy_);
       nb::gil_scoped_release released;
       result = stream_->push(bytes);
     } else {
@@ -61,6 +74,7 @@ class Stream {
 
   // The provisional rendering of what is not final yet.
   nb::str tail() {
+    check_idle();
     if (!stream_ || finished_ || error_) return nb::str("");
     return to_str(stream_->tail());
   }
@@ -88,7 +102,11 @@ class Stream {
     if (format == "text") return RenderFormat::text;
     throw nb::value_error(("vorn: format must be 'html', 'json' or 'text', not '" + format + "'").c_str());
   }
+  void check_idle() const {
+    if (busy_) throw std::runtime_error("vorn: the stream is in use by another thread");
+  }
   void check_open() const {
+    check_idle();
     if (error_) throw nb::value_error(error_->c_str());
     if (finished_) throw nb::value_error("vorn: the stream is finished");
   }
@@ -110,6 +128,7 @@ class Stream {
   std::size_t units_ = 0;  // code points of the str chunks taken
   bool strings_ = true;
   bool finished_ = false;
+  bool busy_ = false;  // a push is under way with the GIL released (read and set under the GIL)
 };
 
 }  // namespace

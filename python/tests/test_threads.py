@@ -66,3 +66,40 @@ def test_the_gil_is_released_during_the_work(work):
     finally:
         sys.setswitchinterval(interval)
     assert ran_meanwhile
+
+
+def test_a_stream_in_use_by_another_thread_refuses_calls():
+    stream = vorn.Stream("html")
+    started, done = threading.Event(), threading.Event()
+    results = {}
+
+    first = []
+
+    def worker():
+        started.set()
+        first.append(stream.push(BIG * 4))  # long enough that the GIL is let go
+        done.set()
+
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1000)
+    try:
+        t = threading.Thread(target=worker)
+        t.start()
+        started.wait()
+        # The main thread runs now only while the worker is inside push.
+        for name, call in (("tail", lambda: stream.tail), ("push", lambda: stream.push("x"))):
+            try:
+                call()
+                results[name] = "ran"
+            except RuntimeError as e:
+                results[name] = str(e)
+        inside = not done.is_set()
+        t.join()
+    finally:
+        sys.setswitchinterval(interval)
+    assert inside
+    assert results == {"tail": "vorn: the stream is in use by another thread",
+                       "push": "vorn: the stream is in use by another thread"}
+    # The refused calls changed nothing: the stream goes on from where the push left it.
+    rest = stream.push("end\n") + stream.finish()
+    assert first[0] + rest == vorn.render_html(BIG * 4 + "end\n")

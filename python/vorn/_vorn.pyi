@@ -59,7 +59,8 @@ class Stream:
 
     ``push`` returns the output its chunk made final, which never changes; ``tail`` is the
     provisional rendering of the rest. The final output joined with the tail is always what
-    the one-call renderer gives for the text so far; ``finish`` returns the rest.
+    the one-call renderer gives for the text so far; ``finish`` returns the rest. One thread at a
+    time: a call from another while a long push is under way raises ``RuntimeError``.
     """
 
     def __init__(

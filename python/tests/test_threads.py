@@ -33,6 +33,32 @@ def stream_all(text):
     return stream.push(text) + stream.finish()
 
 
+def meanwhile(work, probe=lambda: None):
+    """Runs `work` on a thread with switching between threads put off for good, and `probe` on this
+    one as soon as it can run: only while the worker is inside vorn with the GIL let go. Returns what
+    `work` returned, what `probe` returned, and whether the worker was still inside vorn then."""
+    started, done = threading.Event(), threading.Event()
+    result = []
+
+    def worker():
+        started.set()
+        result.append(work())
+        done.set()
+
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1000)
+    try:
+        t = threading.Thread(target=worker)
+        t.start()
+        started.wait()
+        probed = probe()
+        inside = not done.is_set()
+        t.join()
+    finally:
+        sys.setswitchinterval(interval)
+    return result[0], probed, inside
+
+
 @pytest.mark.parametrize(
     "work",
     [
@@ -45,61 +71,25 @@ def stream_all(text):
     ids=["render_html", "render_text", "parse", "stream", "arrow"],
 )
 def test_the_gil_is_released_during_the_work(work):
-    # With switching between threads put off for good, the main thread can
-    # run while the worker is inside vorn only if vorn let go of the GIL.
-    done = threading.Event()
-    started = threading.Event()
-
-    def worker():
-        started.set()
-        work()
-        done.set()
-
-    interval = sys.getswitchinterval()
-    sys.setswitchinterval(1000)
-    try:
-        t = threading.Thread(target=worker)
-        t.start()
-        started.wait()
-        ran_meanwhile = not done.is_set()
-        t.join()
-    finally:
-        sys.setswitchinterval(interval)
-    assert ran_meanwhile
+    _, _, inside = meanwhile(work)
+    assert inside
 
 
 def test_a_stream_in_use_by_another_thread_refuses_calls():
     stream = vorn.Stream("html")
-    started, done = threading.Event(), threading.Event()
-    results = {}
 
-    first = []
-
-    def worker():
-        started.set()
-        first.append(stream.push(BIG * 4))  # long enough that the GIL is let go
-        done.set()
-
-    interval = sys.getswitchinterval()
-    sys.setswitchinterval(1000)
-    try:
-        t = threading.Thread(target=worker)
-        t.start()
-        started.wait()
-        # The main thread runs now only while the worker is inside push.
-        for name, call in (("tail", lambda: stream.tail), ("push", lambda: stream.push("x"))):
-            try:
+    def calls():
+        refused = []
+        for call in (lambda: stream.tail, lambda: stream.push("x"), stream.finish):
+            with pytest.raises(RuntimeError) as e:
                 call()
-                results[name] = "ran"
-            except RuntimeError as e:
-                results[name] = str(e)
-        inside = not done.is_set()
-        t.join()
-    finally:
-        sys.setswitchinterval(interval)
+            refused.append(str(e.value))
+        return refused
+
+    # Long enough that the push lets go of the GIL.
+    first, refused, inside = meanwhile(lambda: stream.push(BIG * 4), calls)
     assert inside
-    assert results == {"tail": "vorn: the stream is in use by another thread",
-                       "push": "vorn: the stream is in use by another thread"}
+    assert refused == ["vorn: the stream is in use by another thread"] * 3
     # The refused calls changed nothing: the stream goes on from where the push left it.
     rest = stream.push("end\n") + stream.finish()
-    assert first[0] + rest == vorn.render_html(BIG * 4 + "end\n")
+    assert first + rest == vorn.render_html(BIG * 4 + "end\n")

@@ -10,6 +10,8 @@
 namespace vorn {
 
 bool valid_language_tag(std::string_view tag) noexcept {
+  // The default, checked on every call of render(): no need to take it apart.
+  if (tag == "en") return true;
   auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
   std::size_t subtags = 0;
   bool singleton_first = false;

@@ -49,7 +49,11 @@ nb::str render_one(nb::handle text, CallOptions& options) {
   const std::string_view bytes = input.bytes();
   OutBuffer out(bytes.size() + bytes.size() / 4 + 64);
   RenderResult result;
-  auto run = [&] { result = render(bytes, options.render, [&out](std::string_view piece) { out.append(piece); }); };
+  StrShape shape;
+  auto run = [&] {
+    result = render(bytes, options.render, [&out](std::string_view piece) { out.append(piece); });
+    shape = str_shape(out.view());
+  };
   if (bytes.size() >= release_gil_from) {
     nb::gil_scoped_release released;
     run();
@@ -59,7 +63,7 @@ nb::str render_one(nb::handle text, CallOptions& options) {
   if (result.status == RenderStatus::invalid_input) {
     throw nb::value_error(invalid_message(bytes, result.invalid_at, input.is_str()).c_str());
   }
-  return to_str(out.view());
+  return to_str(out.view(), shape);
 }
 
 }  // namespace

@@ -130,14 +130,11 @@ void decode_into(Unit* to, const unsigned char* p, const unsigned char* end) noe
   }
 }
 
-// What a str of well-formed UTF-8 needs: its length in code points and the
-// widest character's class, read eight bytes at a time.
-struct Measure {
-  std::size_t length = 0;
-  Py_UCS4 widest = 0x7F;
-};
+}  // namespace
 
-Measure measure(const unsigned char* p, std::size_t n) noexcept {
+StrShape str_shape(std::string_view utf8) noexcept {
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t n = utf8.size();
   std::size_t continuations = 0;
   std::uint64_t any_high = 0, wide = 0, astral = 0;
   std::size_t i = 0;
@@ -159,7 +156,7 @@ Measure measure(const unsigned char* p, std::size_t n) noexcept {
     continuations += (p[i] & 0xC0) == 0x80;
     top = p[i] > top ? p[i] : top;
   }
-  Measure m;
+  StrShape m;
   m.length = n - continuations;
   if ((astral & high_bits) != 0 || top >= 0xF0) {
     m.widest = 0x10FFFF;
@@ -171,9 +168,9 @@ Measure measure(const unsigned char* p, std::size_t n) noexcept {
   return m;
 }
 
-}  // namespace
+nb::str to_str(std::string_view utf8) { return to_str(utf8, str_shape(utf8)); }
 
-nb::str to_str(std::string_view utf8) {
+nb::str to_str(std::string_view utf8, StrShape shape) {
   // vorn's output is well-formed UTF-8: the str's length and its kind (the
   // width CPython stores it in) follow from one pass over the bytes, without
   // the checks of a general decoder.
@@ -183,9 +180,8 @@ nb::str to_str(std::string_view utf8) {
     // CPython keeps one str of each ASCII character: no new object.
     return nb::steal<nb::str>(PyUnicode_FromOrdinal(p[0]));
   }
-  const Measure m = measure(p, n);
-  const Py_UCS4 widest = m.widest;
-  const std::size_t length = m.length;
+  const Py_UCS4 widest = shape.widest;
+  const std::size_t length = shape.length;
   PyObject* s = PyUnicode_New(static_cast<Py_ssize_t>(length), widest);
   if (s == nullptr) throw nb::python_error();
   void* data = PyUnicode_DATA(s);

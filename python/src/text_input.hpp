@@ -51,8 +51,19 @@ std::size_t code_points(std::string_view utf8) noexcept;
 // its line and column.
 std::string invalid_message(std::string_view text, std::size_t at, bool is_str);
 
+// What the str of well-formed UTF-8 needs: its length in code points and the
+// widest character's class (CPython stores a str in the width its widest
+// character needs). Needs no GIL.
+struct StrShape {
+  std::size_t length = 0;
+  Py_UCS4 widest = 0x7F;
+};
+StrShape str_shape(std::string_view utf8) noexcept;
+
 // A str of well-formed UTF-8 (vorn's output; nothing else), made with the GIL
-// released for a long one.
+// released for a long one; with its shape, when worked out already (where
+// the GIL was released anyway).
 nb::str to_str(std::string_view utf8);
+nb::str to_str(std::string_view utf8, StrShape shape);
 
 }  // namespace vorn::py

@@ -76,7 +76,7 @@ void render_rows(const BufferView& validity, const BufferView& offsets, const Bu
       const std::string_view text(bytes + b, static_cast<std::size_t>(e - b));
       const RenderResult r = render(text, options, [&out](std::string_view s) { out.data.append(s); });
       if (r.status == RenderStatus::invalid_input) {
-        out.error = "vorn: row " + std::to_string(i) + ": " + invalid_message(text, r.invalid_at, false).substr(6);
+        out.error = "vorn: row " + std::to_string(i) + ": " + refused_in(text, r.invalid_at, false);
         return;
       }
     }

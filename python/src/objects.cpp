@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vorn/vorn.hpp>
 
@@ -19,33 +20,33 @@ namespace vorn::py {
 
 namespace {
 
+// The attributes of a vorn.Object: the keys of the JSON lines.
+constexpr std::array<const char*, 11> attributes = {"type", "text",  "char", "alt",   "url", "language",
+                                                    "code", "level", "name", "begin", "end"};
+
 // vorn.Object: a small type of its own, made with CPython's API rather than
 // as a bound C++ class. A text has millions of objects, and a plain Python
 // object is made, read and freed at a fraction of a bound instance's cost.
 // Its fields follow `attributes`; an empty one reads as None.
 struct ObjectRecord {
   PyObject_HEAD
-  PyObject* fields[11];
+  PyObject* fields[attributes.size()];
 };
 
-enum Field : std::size_t { f_type, f_text, f_char, f_alt, f_url, f_language, f_code, f_level, f_name, f_begin, f_end };
-
-Field field_of(std::string_view key) {
-  if (key == "text") return f_text;
-  if (key == "char") return f_char;
-  if (key == "alt") return f_alt;
-  if (key == "url") return f_url;
-  if (key == "language") return f_language;
-  if (key == "code") return f_code;
-  if (key == "level") return f_level;
-  if (key == "name") return f_name;
-  if (key == "begin") return f_begin;
-  if (key == "end") return f_end;
+// The field of a JSON key.
+std::size_t field_of(std::string_view key) {
+  for (std::size_t i = 0; i < attributes.size(); ++i) {
+    if (key == attributes[i]) return i;
+  }
   throw std::runtime_error("vorn: unexpected key in the JSON lines");
 }
 
-constexpr std::array<const char*, 11> attributes = {"type", "text",  "char", "alt",   "url", "language",
-                                                    "code", "level", "name", "begin", "end"};
+// The type of vorn.Object, and the str of each object type's name, made
+// once for the module.
+struct ObjectKinds {
+  nb::object type;
+  std::array<nb::object, vobj_type_count> names;
+};
 
 void object_dealloc(PyObject* self) {
   auto* o = reinterpret_cast<ObjectRecord*>(self);
@@ -55,7 +56,7 @@ void object_dealloc(PyObject* self) {
   Py_DECREF(type);
 }
 
-// Only the keys the object's JSON line has, in its order.
+// Only the keys the object's JSON line has.
 PyObject* object_to_dict(PyObject* self, PyObject*) {
   auto* o = reinterpret_cast<ObjectRecord*>(self);
   PyObject* d = PyDict_New();
@@ -136,12 +137,8 @@ nb::object make_object_type() {
 // without escapes, values strings or unsigned integers.
 class LineReader {
  public:
-  LineReader(nb::list& objects, PyTypeObject* type) : objects_(objects), type_(type) {
-    for (std::size_t i = 0; i < vobj_type_count; ++i) {
-      const std::string_view name = vobj_type_name(static_cast<VobjType>(i));
-      type_names_[i] = nb::steal(PyUnicode_InternFromString(std::string(name).c_str()));
-    }
-  }
+  LineReader(nb::list& objects, const ObjectKinds& kinds)
+      : objects_(objects), kinds_(kinds), type_(reinterpret_cast<PyTypeObject*>(kinds.type.ptr())) {}
 
   // Takes the next piece of output; reads every line it completes.
   void take(std::string_view piece) {
@@ -175,10 +172,10 @@ class LineReader {
       if (!first) expect(',');
       const std::string_view key = read_plain();
       expect(':');
-      if (key == "type") {
-        o->fields[f_type] = type_names_[type_of(read_plain())].inc_ref().ptr();
+      const std::size_t f = field_of(key);
+      if (f == 0) {
+        o->fields[f] = kinds_.names[type_of(read_plain())].inc_ref().ptr();
       } else {
-        const Field f = field_of(key);
         o->fields[f] = (*p_ == '"' ? nb::object(read_string()) : nb::object(read_number())).release().ptr();
       }
     }
@@ -257,20 +254,20 @@ class LineReader {
   }
 
   nb::list& objects_;
+  const ObjectKinds& kinds_;
   PyTypeObject* type_;
-  std::array<nb::object, vobj_type_count> type_names_;
   std::string partial_;  // a line cut between two pieces
   const char* p_ = nullptr;
   const char* end_ = nullptr;
 };
 
-nb::list parse(nb::handle object_type, nb::handle text, bool sourcepos, bool exact) {
+nb::list parse(const ObjectKinds& kinds, nb::handle text, bool sourcepos, bool exact) {
   const TextInput input(text);
   CallOptions options(RenderFormat::json, sourcepos, false, exact);
   options.render.positions = input.units();
   const std::string_view bytes = input.bytes();
   nb::list objects;
-  LineReader reader(objects, reinterpret_cast<PyTypeObject*>(object_type.ptr()));
+  LineReader reader(objects, kinds);
   RenderResult result;
   if (bytes.size() < release_gil_from) {
     result = render(bytes, options.render, [&reader](std::string_view piece) { reader.take(piece); });
@@ -295,7 +292,7 @@ nb::list parse(nb::handle object_type, nb::handle text, bool sourcepos, bool exa
     }
   }
   if (result.status == RenderStatus::invalid_input) {
-    throw nb::value_error(invalid_message(bytes, result.invalid_at, input.is_str()).c_str());
+    throw nb::value_error(("vorn: " + refused_in(bytes, result.invalid_at, input.is_str())).c_str());
   }
   return objects;
 }
@@ -303,11 +300,16 @@ nb::list parse(nb::handle object_type, nb::handle text, bool sourcepos, bool exa
 }  // namespace
 
 void bind_objects(nb::module_& m) {
-  nb::object type = make_object_type();
-  m.attr("Object") = type;
+  auto kinds = std::make_shared<ObjectKinds>();
+  kinds->type = make_object_type();
+  for (std::size_t i = 0; i < vobj_type_count; ++i) {
+    const std::string name(vobj_type_name(static_cast<VobjType>(i)));
+    kinds->names[i] = nb::steal(PyUnicode_InternFromString(name.c_str()));
+  }
+  m.attr("Object") = kinds->type;
   m.def(
       "parse",
-      [type](nb::handle text, bool sourcepos, bool exact) { return parse(type, text, sourcepos, exact); },
+      [kinds](nb::handle text, bool sourcepos, bool exact) { return parse(*kinds, text, sourcepos, exact); },
       nb::arg("text").none(), nb::kw_only(), nb::arg("sourcepos") = false, nb::arg("exact") = false);
 }
 

@@ -61,7 +61,7 @@ nb::str render_one(nb::handle text, CallOptions& options) {
     run();
   }
   if (result.status == RenderStatus::invalid_input) {
-    throw nb::value_error(invalid_message(bytes, result.invalid_at, input.is_str()).c_str());
+    throw nb::value_error(("vorn: " + refused_in(bytes, result.invalid_at, input.is_str())).c_str());
   }
   return to_str(out.view(), shape);
 }

@@ -52,18 +52,11 @@ class Stream {
     if (result.status == RenderStatus::invalid_input) {
       // A str is well-formed: a NUL in this chunk, named by its index in the
       // whole text. Bytes may hold a character begun in the chunk before.
-      std::string message;
-      if (strings_) {
-        const std::size_t in_chunk = result.invalid_at - before;
-        message = "vorn: the text holds a NUL character at index " +
-                  std::to_string(units_ + code_points(bytes.substr(0, in_chunk)));
-      } else {
-        const bool nul = result.invalid_at >= before && result.invalid_at - before < bytes.size() &&
-                         bytes[result.invalid_at - before] == '\0';
-        message = std::string(nul ? "vorn: the text holds a NUL byte at byte offset "
-                                  : "vorn: the text is not well-formed UTF-8 at byte offset ") +
-                  std::to_string(result.invalid_at);
-      }
+      const std::size_t in_chunk = result.invalid_at >= before ? result.invalid_at - before : 0;
+      const bool nul = in_chunk < bytes.size() && result.invalid_at >= before && bytes[in_chunk] == '\0';
+      const std::string message =
+          "vorn: " + refused(strings_, nul,
+                             strings_ ? units_ + code_points(bytes.substr(0, in_chunk)) : result.invalid_at);
       error_ = message;
       committed_.clear();
       throw nb::value_error(message.c_str());
@@ -86,8 +79,7 @@ class Stream {
     const RenderResult result = stream_->finish();
     if (result.status == RenderStatus::invalid_input) {
       // Bytes that ended inside a character.
-      error_ = "vorn: the text is not well-formed UTF-8 at byte offset " + std::to_string(result.invalid_at) +
-               " (it ends inside a character)";
+      error_ = "vorn: " + refused(false, false, result.invalid_at) + " (it ends inside a character)";
       committed_.clear();
       throw nb::value_error(error_->c_str());
     }

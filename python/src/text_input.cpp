@@ -1,8 +1,10 @@
 #include "text_input.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <vorn/vorn.hpp>  // bit_count
 
 namespace vorn::py {
 
@@ -81,17 +83,16 @@ std::size_t code_points(std::string_view utf8) noexcept {
   return n;
 }
 
-std::string invalid_message(std::string_view text, std::size_t at, bool is_str) {
-  const std::string where = " (" + line_and_column(text, at) + ")";
-  if (is_str) {
-    // A str's UTF-8 is well-formed: only a NUL is refused.
-    return "vorn: the text holds a NUL character at index " + std::to_string(code_points(text.substr(0, at))) +
-           where;
-  }
-  if (at < text.size() && text[at] == '\0') {
-    return "vorn: the text holds a NUL byte at byte offset " + std::to_string(at) + where;
-  }
-  return "vorn: the text is not well-formed UTF-8 at byte offset " + std::to_string(at) + where;
+std::string refused(bool is_str, bool nul, std::size_t where) {
+  if (is_str) return "the text holds a NUL character at index " + std::to_string(where);
+  return (nul ? "the text holds a NUL byte at byte offset " : "the text is not well-formed UTF-8 at byte offset ") +
+         std::to_string(where);
+}
+
+std::string refused_in(std::string_view text, std::size_t at, bool is_str) {
+  // A str's UTF-8 is well-formed: only a NUL is refused, named by its index.
+  const bool nul = at < text.size() && text[at] == '\0';
+  return refused(is_str, nul, is_str ? code_points(text.substr(0, at)) : at) + " (" + line_and_column(text, at) + ")";
 }
 
 namespace {
@@ -107,7 +108,7 @@ void decode_into(Unit* to, const unsigned char* p, const unsigned char* end) noe
       std::uint64_t word;
       std::memcpy(&word, p, 8);
       const std::uint64_t high = word & high_bits;
-      const int ascii = high == 0 ? 8 : __builtin_ctzll(high) / 8;
+      const int ascii = std::countr_zero(high) / 8;  // 8 for none
       for (int i = 0; i < ascii; ++i) to[i] = static_cast<Unit>(p[i]);
       to += ascii;
       p += ascii;
@@ -144,9 +145,7 @@ StrShape str_shape(std::string_view utf8) noexcept {
     // Per byte, bit 7 of these words: 10xxxxxx (a continuation); 11 with
     // any of bits 5-2 set (a lead of U+0100 or beyond: C4 and up); 1111xxxx
     // (a lead beyond U+FFFF: F0 and up).
-    // (One per continuation byte, summed by a multiply: the baseline
-    // instruction set has no popcount.)
-    continuations += static_cast<std::size_t>((((w & ~(w << 1) & high_bits) >> 7) * 0x0101010101010101ull) >> 56);
+    continuations += bit_count(w & ~(w << 1) & high_bits);
     any_high |= w;
     wide |= w & (w << 1) & ((w << 2) | (w << 3) | (w << 4) | (w << 5));
     astral |= w & (w << 1) & (w << 2) & (w << 3);

@@ -46,10 +46,14 @@ class TextInput {
 // Code points in well-formed UTF-8.
 std::size_t code_points(std::string_view utf8) noexcept;
 
-// Why byte `at` of `text` was refused, in the caller's terms: the index of a
-// NUL in a str, the byte offset of a NUL or an ill-formed byte in bytes, with
-// its line and column.
-std::string invalid_message(std::string_view text, std::size_t at, bool is_str);
+// What was refused, as the caller counts: "the text holds a NUL character at
+// index 4" (a str: only a NUL can be), "... a NUL byte at byte offset 4" or
+// "the text is not well-formed UTF-8 at byte offset 4" (bytes).
+std::string refused(bool is_str, bool nul, std::size_t where);
+
+// The same for byte `at` of `text`, which vorn refused, with its line and
+// column: "the text holds a NUL byte at byte offset 4 (line 2, column 1)".
+std::string refused_in(std::string_view text, std::size_t at, bool is_str);
 
 // What the str of well-formed UTF-8 needs: its length in code points and the
 // widest character's class (CPython stores a str in the width its widest

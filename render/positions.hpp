@@ -5,7 +5,10 @@
 // from the last offset asked for, forward or back: linear over a document.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vorn/render.hpp>
 
@@ -28,8 +31,26 @@ class PositionCounter {
   // How many positions the whole of `s` spans.
   static std::size_t units_in(std::string_view s, PositionUnit unit) noexcept {
     if (unit == PositionUnit::bytes) return s.size();
-    std::size_t n = 0;
-    for (const char c : s) n += weight(c, unit);
+    // Eight bytes at a time: every byte counts but a continuation byte
+    // (10xxxxxx), and in UTF-16 a four-byte lead (11110xxx) once more. Each
+    // test reads bit 7 of a byte after shifting that byte's own lower bits
+    // up to it.
+    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    const bool pairs = unit == PositionUnit::utf16;
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    std::size_t n = s.size();
+    for (; end - p >= 8; p += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      n -= static_cast<std::size_t>(std::popcount(w & ~(w << 1) & highs));
+      if (pairs) n += static_cast<std::size_t>(std::popcount(w & (w << 1) & (w << 2) & (w << 3) & highs));
+    }
+    for (; p < end; ++p) {
+      const auto b = static_cast<unsigned char>(*p);
+      n -= (b & 0xC0) == 0x80;
+      n += pairs && b >= 0xF0;
+    }
     return n;
   }
 

@@ -267,6 +267,8 @@ struct HtmlRenderer {
     line.kind = LineKind::fresh;
   }
   void finish() { close_paragraph(); }
+  // Between two inline objects: everything written, nothing gathered.
+  void settle() { flush_run(); }
 
   static HtmlRenderer make(const RenderOptions& options, Output* out) {
     return HtmlRenderer{{}, options, out, {}, PositionCounter({}, options.positions)};

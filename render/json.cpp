@@ -122,6 +122,7 @@ struct JsonRenderer {
     close(r);
   }
   void finish() {}
+  void settle() {}  // nothing is gathered between objects
 
   static JsonRenderer make(const RenderOptions& options, Output* out) {
     return JsonRenderer{{}, options, out, PositionCounter({}, options.positions)};

@@ -64,6 +64,16 @@ class Output {
   }
   bool failed() const noexcept { return failed_; }
 
+  // What is buffered, not yet handed to the sink.
+  std::string_view buffered() const noexcept { return {buf_, len_}; }
+  // What is buffered, taken from the buffer instead of handed to the sink:
+  // valid until the next put.
+  std::string_view take() noexcept {
+    const std::string_view s(buf_, len_);
+    len_ = 0;
+    return s;
+  }
+
   static constexpr std::size_t capacity = 16384;
 
  private:

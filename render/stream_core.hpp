@@ -9,6 +9,12 @@
 // rendered on request, from a copy of the state, as if the document ended
 // there: the tail.
 //
+// A token mostly lengthens the unfinished line, and the objects at its front
+// are final long before it ends: an object that closed a few bytes before
+// the end of what has arrived renders the same however the line goes on. A
+// tail renders those once and keeps them (LineMemo), and then renders only
+// what follows them: a token costs what it adds, not its line again.
+//
 // Two things look ahead further, and wait: in HTML with source positions a
 // paragraph's or block's start tag holds where it ends, so its lines are kept
 // until it ends and then rendered together; a standalone page without a
@@ -17,6 +23,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vorn/render.hpp>
@@ -46,8 +54,12 @@ struct PageTitle {
 //   void rebase(std::string_view window, std::size_t base, std::size_t units);
 //   void set_output(Output*);
 //   void open_block(VobjType, Range), block_text(BlockText), close_block(std::size_t end);
+//   void settle();  // between inline objects: write out what is gathered
 //   void finish();
-// and is copied for a tail.
+// and is copied for a tail. Within a text line, a renderer that has settled
+// after an inline object is in the same state after every one of them (the
+// line has opened its paragraph or line break; nothing else changes), which
+// is what lets LineMemo keep one copy for the line.
 template <class R>
 class StreamCore final : public StreamImpl {
  public:
@@ -88,10 +100,18 @@ class StreamCore final : public StreamImpl {
 
   std::string_view tail() override {
     tail_.clear();
+    // Only a plain unfinished line is memoised: a block's line renders
+    // without a scan, held lines may be many, a page's head may change.
+    const bool memo = !hold_ && !page_ && !in_block_;
+    if (memo && memo_.at == pending_at_ && memo_.r) return tail_from_memo();
+    if (memo) memo_.start(pending_at_);
     R r = renderer_;
     r.set_output(&tail_out_);
     PageTitle title = page_title_;
-    render_rest(r, tail_out_, holding_page_ ? &title : nullptr);
+    render_rest(r, tail_out_, holding_page_ ? &title : nullptr, memo ? &memo_ : nullptr);
+    if (memo) keep_memo();
+    // Most tails fit the output's buffer: read there, without a copy.
+    if (!page_ && tail_.empty()) return tail_out_.take();
     tail_out_.flush();
     if (page_) {
       std::string head;
@@ -109,7 +129,7 @@ class StreamCore final : public StreamImpl {
   }
 
   bool finish() override {
-    render_rest(renderer_, out_, holding_page_ ? &page_title_ : nullptr);
+    render_rest(renderer_, out_, holding_page_ ? &page_title_ : nullptr, nullptr);
     if (page_) {
       if (holding_page_) {
         if (!page_title_.found) page_title_ = {true, "vorn"};
@@ -121,6 +141,33 @@ class StreamCore final : public StreamImpl {
   }
 
  private:
+  // The front of the unfinished line whose inline objects are final: the
+  // line is no construct's, and each object ended at least `ahead` bytes
+  // before the end of what had arrived (no rule looks further past an
+  // object), none of them a plain character that a later one could make
+  // part of an object.
+  struct LineMemo {
+    static constexpr std::size_t ahead = 4;
+    // A line's first four bytes settle whether it is a construct's; no
+    // object is final before they have come.
+    static_assert(ahead >= 4);
+    std::size_t at = static_cast<std::size_t>(-1);  // where its line starts in the document
+    std::size_t end = 0;       // the front's size in bytes
+    std::string out;           // its rendering (with what the line opens with)
+    std::size_t out_size = 0;  // the same's size, as a scan moves it on
+    std::optional<R> r;        // the renderer after the front, settled
+    bool stuck = false;        // no later object of this scan is final
+
+    void start(std::size_t line_at) {
+      at = line_at;
+      end = 0;
+      out.clear();
+      out_size = 0;
+      r.reset();
+      stuck = false;
+    }
+  };
+
   // The scan's objects of one stretch of complete lines, passed on to a
   // renderer with their ranges in its window. When more is to come, a block
   // that runs to the end of the stretch is open: its start tag and text go
@@ -133,17 +180,87 @@ class StreamCore final : public StreamImpl {
     std::size_t size;   // the stretch's size
     bool more;
     PageTitle* title;
+    LineMemo* memo = nullptr;  // the unfinished line's, moved on as objects become final
 
     Range at(Range g) const noexcept { return {g.begin + shift, g.end + shift}; }
-    void on_char(std::string_view s, Range g) { r.on_char(s, at(g)); }
-    void on_plain(std::string_view s, Range g, std::size_t n) requires PlainRunVisitor<R> {
-      r.on_plain(s, at(g), n);
+    void on_char(std::string_view s, Range g) {
+      r.on_char(s, at(g));
+      if (memo != nullptr) passed(s, at(g));
     }
-    void on_text(VobjType t, std::string_view s, Range g) { r.on_text(t, s, at(g)); }
+    void on_plain(std::string_view s, Range g, std::size_t n) requires PlainRunVisitor<R> {
+      const Range w = at(g);
+      if (memo != nullptr && !memo->stuck && w.end + LineMemo::ahead > window.size() &&
+          s.data() == window.data() + w.begin && s.size() == w.size()) {
+        // A run into the last bytes: its characters before them are final
+        // on their own, and the memo moves past them.
+        std::size_t cut = window.size() - std::min(window.size(), LineMemo::ahead);
+        while (cut > w.begin && (static_cast<unsigned char>(window[cut]) & 0xC0) == 0x80) --cut;
+        if (cut > w.begin) {
+          const std::string_view front = s.substr(0, cut - w.begin);
+          const std::size_t front_chars = PositionCounter::units_in(front, PositionUnit::code_points);
+          r.on_plain(front, Range{w.begin, cut}, front_chars);
+          passed(front, Range{w.begin, cut});
+          s.remove_prefix(front.size());
+          r.on_plain(s, Range{cut, w.end}, n - front_chars);
+          memo->stuck = true;
+          return;
+        }
+      }
+      r.on_plain(s, w, n);
+      if (memo != nullptr) passed(s, w);
+    }
+    void on_text(VobjType t, std::string_view s, Range g) {
+      r.on_text(t, s, at(g));
+      if (memo != nullptr) passed({}, at(g));
+    }
     void on_link(VobjType t, std::string_view alt, std::string_view url, Range g) {
       r.on_link(t, alt, url, at(g));
+      if (memo != nullptr) {
+        if (t == VobjType::URL) {
+          passed({}, at(g));
+        } else {
+          memo->stuck = true;  // an image or video line
+        }
+      }
+    }
+    // After the inline object at `w`: whether it is final, and with it all
+    // before it. `plain` is its text if it is a plain character or run.
+    void passed(std::string_view plain, Range w) {
+      if (memo->stuck) return;
+      if (w.end + LineMemo::ahead > window.size() || !final_plain(plain)) {
+        memo->stuck = true;  // nor is anything after it
+        return;
+      }
+      r.settle();
+      memo->end = w.end;
+      memo->out_size = core.tail_out_.buffered().size();
+      if (!memo->r) memo->r.emplace(r);
+    }
+    // Whether plain characters stay plain however the line goes on. In the
+    // display reading a ":" becomes an emoji's if a name and a ":" follow
+    // it, and a "[" becomes a link's if its "](" and ")" come; in the exact
+    // reading neither is ever plain.
+    bool final_plain(std::string_view plain) const noexcept {
+      if (plain.empty() || core.reading_ == Reading::exact) return true;
+      if (plain.data() < window.data() || plain.data() + plain.size() > window.data() + window.size())
+        return false;  // not the line's own bytes: nothing to go by
+      if (std::memchr(plain.data(), '[', plain.size()) != nullptr) return false;
+      const char* p = plain.data();
+      const char* const end = p + plain.size();
+      while ((p = static_cast<const char*>(std::memchr(p, ':', static_cast<std::size_t>(end - p)))) !=
+             nullptr) {
+        // Its name would run over the name characters after it: it must
+        // end before the end of what has arrived (and not in a ":", or the
+        // ":" would not be plain).
+        std::size_t q = static_cast<std::size_t>(p - window.data()) + 1;
+        while (q < window.size() && is_emoji_name_char(window[q])) ++q;
+        if (q >= window.size()) return false;
+        ++p;
+      }
+      return true;
     }
     void on_header(std::uint8_t level, std::string_view content, Range g) {
+      if (memo != nullptr) memo->stuck = true;
       if (title != nullptr && !title->found) {
         title->found = true;
         Output o(RenderSink{&title->text, &append_to_string});
@@ -152,8 +269,12 @@ class StreamCore final : public StreamImpl {
       }
       r.on_header(level, content, at(g));
     }
-    void on_rule(Range g) { r.on_rule(at(g)); }
+    void on_rule(Range g) {
+      if (memo != nullptr) memo->stuck = true;
+      r.on_rule(at(g));
+    }
     void on_block(VobjType t, BlockText text, Range g) {
+      if (memo != nullptr) memo->stuck = true;
       if (more && g.end == size) return core.open_block(r, t, text, at(g));
       r.on_block(t, text, at(g));
     }
@@ -218,9 +339,10 @@ class StreamCore final : public StreamImpl {
     if (counts_units_) pending_units_ += PositionCounter::units_in(done, options_.positions);
   }
 
-  void scan(R& r, std::string_view window, std::size_t from, bool more, PageTitle* title) {
+  void scan(R& r, std::string_view window, std::size_t from, bool more, PageTitle* title,
+            LineMemo* memo = nullptr) {
     const std::string_view part = window.substr(from);
-    Batch batch{r, *this, window, from, part.size(), more, title};
+    Batch batch{r, *this, window, from, part.size(), more, title, memo};
     if (reading_ == Reading::exact) {
       detail::scan_text<Reading::exact>(part, true, batch, false);
     } else {
@@ -357,18 +479,74 @@ class StreamCore final : public StreamImpl {
 
   // Renders what is pending as the end of the document, with `r` (the
   // state itself at the end, a copy of it for a tail) into `o`.
-  void render_rest(R& r, Output& o, PageTitle* title) {
-    // Up to the last whole character: the bytes of a cut one wait.
-    const std::string_view rest = pending_.view().substr(0, whole_characters(pending_.view()));
+  // With `memo`, the memo of the unfinished line moves on as its objects
+  // turn out final.
+  void render_rest(R& r, Output& o, PageTitle* title, LineMemo* memo) {
+    const std::string_view rest = whole_rest();
     r.rebase(rest, pending_at_, pending_units_);
     if (in_block_) {
       // The unfinished line is the block's last line, or its terminator.
       if (!rest.empty() && rest != terminator_) r.block_text(BlockText{rest});
       close_block(r, o, rest.size());
     } else {
-      scan(r, rest, 0, false, title);
+      scan(r, rest, 0, false, title, memo);
     }
     r.finish();
+  }
+
+  // What is pending up to the last whole character: the bytes of a cut one wait.
+  std::string_view whole_rest() const noexcept {
+    return pending_.view().substr(0, whole_characters(pending_.view()));
+  }
+
+  // A tail that renders the unfinished line's final objects from the memo
+  // and scans only what follows them.
+  std::string_view tail_from_memo() {
+    const std::string_view rest = whole_rest();
+    tail_out_.put(memo_.out);
+    R r = *memo_.r;
+    r.set_output(&tail_out_);
+    r.rebase(rest, pending_at_, pending_units_);
+    memo_.stuck = false;
+    Batch batch{r, *this, rest, 0, rest.size(), false, nullptr, &memo_};
+    const std::string_view after = rest.substr(memo_.end);
+    // What follows the memo is mostly a few tokens: read byte by byte, it
+    // costs less than classifying the 64-byte blocks it lies in.
+    if (detail::vector_masks && after.size() >= 64) {
+      ByteClasses classes(rest, true);
+      scan_line_after(after, memo_.end, &classes, batch);
+    } else {
+      scan_line_after(after, memo_.end, nullptr, batch);
+    }
+    batch.on_newline(Range{rest.size(), rest.size()});
+    r.finish();
+    keep_memo();
+    if (tail_.empty()) return tail_out_.take();
+    tail_out_.flush();
+    return tail_;
+  }
+
+  // The inline objects of the unfinished line from byte `at` on.
+  void scan_line_after(std::string_view after, std::size_t at, ByteClasses* classes, Batch& batch) {
+    if (reading_ == Reading::exact) {
+      scan_inline_as<Reading::exact>(after, at, classes, batch, nullptr);
+    } else {
+      DisplayLinks links;
+      scan_inline_as<Reading::display>(after, at, classes, batch, &links);
+    }
+  }
+
+  // After a tail's scan: the memo's rendering of what it passed.
+  void keep_memo() {
+    if (!memo_.r) return;
+    if (!tail_.empty()) {
+      // A line too long for the output's buffer: no memo for it.
+      memo_.r.reset();
+      return;
+    }
+    if (memo_.out_size != memo_.out.size()) {
+      memo_.out.assign(tail_out_.buffered().substr(0, memo_.out_size));
+    }
   }
 
   enum class Held { none, paragraph, block };
@@ -405,6 +583,7 @@ class StreamCore final : public StreamImpl {
   std::string held_out_;
 
   std::string tail_;
+  LineMemo memo_;
   Output out_;
   Output trailer_out_;
   Output tail_out_;

@@ -70,6 +70,7 @@ struct TextRenderer {
     line.kind = LineKind::fresh;
   }
   void finish() {}
+  void settle() {}  // nothing is gathered between objects
 
   static TextRenderer make(const RenderOptions& options, Output* out) {
     return TextRenderer{{{}, {out}, reading_of(options)}, out, {}};

@@ -267,6 +267,31 @@ TEST(RenderStream, RandomDocumentsCutEverywhere) {
   }
 }
 
+// While a line grows, the front of it that is final is rendered once and
+// kept. Each of these lines changes what an early byte is, or whether the
+// line is a plain one at all, only many bytes later.
+TEST(RenderStream, LateBytesDecideEarlierOnes) {
+  const std::vector<std::string> lines = {
+      "some words first, then :a_long_emoji_name_that_closes_late: and more words",
+      "a colon before name characters: word:another_word_that_runs_on and a colon:",
+      "see [a bracket that waits long for its link](https://example.org/a (b) c) and on",
+      "see [a bracket][that is no link] and (then) a [late](one) at the end",
+      "an open *span that runs on for a while before it closes* and plain text after",
+      "escapes \\* \\[ \\: then ~single tildes~ and __underscores__ and `code` too",
+      "ends on markers that a next byte may complete _ ~ * ` \\ : [",
+      "#### four marks are no header, and ### after them neither",
+      "### a header, whose line is a construct's from its fourth byte on",
+      "![an image line whose alt runs on](x) with words after it",
+  };
+  for (const Variant& v : variants()) {
+    for (const std::string& line : lines) {
+      for (const std::string& doc : {line, line + "\n" + line, "# head\n" + line + "\r\n"}) {
+        ASSERT_EQ(stream_failure(doc, v.options, one_byte()), "") << v.name << "\n" << quote(doc);
+      }
+    }
+  }
+}
+
 // One push with the whole text, and pieces larger than the renderer's
 // buffer: long blocks and lines pass through in bulk.
 TEST(RenderStream, LargePieces) {

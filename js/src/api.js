@@ -139,7 +139,8 @@ function createVorn(instance) {
     let held = '';        // a high surrogate that ended the last string piece
     let units = 0;        // UTF-16 units (strings) or bytes taken before the current piece
     let bytes = 0;        // bytes taken before the current piece
-    let shown = '';       // the last tail
+    let head = '';        // the last tail: the part a token lengthens,
+    let foot = '';        // then its closing tags
     let stopped = null;   // the error that stopped the stream, thrown again by every call
     let finished = false;
     const token = {};
@@ -227,8 +228,9 @@ function createVorn(instance) {
       return decoder.decode(heap.subarray(ptr, ptr + size));
     }
 
-    // Reads a result of the module: [committed, tail], or throws what it reports.
-    function read(result, piece, size) {
+    // Reads a result of the module: the committed output (the tail into
+    // `head` and `foot`), or throws what it reports.
+    function read(result, piece) {
       views();
       const at = result >>> 2;
       const status = words[at];
@@ -247,10 +249,20 @@ function createVorn(instance) {
                                : `vorn: the text is not well-formed UTF-8 at byte offset ${invalidAt}`));
       }
       if (status === 2) stop(new RangeError('vorn: out of memory'));
-      // The tail: what it shares with the last one, then its new bytes.
+      // The tail: what it shares with the last one at its start, its new
+      // bytes, what it shares at its end. Mostly a token was added before
+      // the same closing tags: the head grows, and nothing is cut or copied.
       const kept = words[at + 6];
-      shown = (kept === 0 ? '' : shown.slice(0, kept)) + (tailSize === 0 ? '' : text(words[at + 4], tailSize));
-      return [committed, shown];
+      const end = words[at + 7];
+      const middle = tailSize === 0 ? '' : text(words[at + 4], tailSize);
+      if (kept === head.length && end === foot.length) {
+        head += middle;
+      } else {
+        const shown = head + foot;
+        head = (kept === 0 ? '' : shown.slice(0, kept)) + middle;
+        foot = end === 0 ? '' : shown.slice(shown.length - end);
+      }
+      return committed;
     }
 
     return {
@@ -272,17 +284,17 @@ function createVorn(instance) {
           }
         }
         const size = copy(piece);
-        const [committed, tail] = read(wasm.vjs_stream_push(box, size, 1), piece, size);
+        const committed = read(wasm.vjs_stream_push(box, size, 1), piece);
         units += isString ? piece.length : size;
         bytes += size;
-        return { committed, tail };
+        return { committed, tail: head + foot };
       },
       finish() {
         check();
         finished = true;
         if (box === 0) return '';
         if (held) stop(new TypeError(`vorn: the text holds a lone surrogate at index ${units}`));
-        const [rest] = read(wasm.vjs_stream_finish(box), null, 0);
+        const rest = read(wasm.vjs_stream_finish(box), null);
         close();
         return rest;
       },

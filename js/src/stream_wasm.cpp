@@ -42,20 +42,29 @@ struct Bytes {
   }
 };
 
-// What a call hands back; the wrapper reads the seven fields by offset.
-// Consecutive tails mostly differ only near their end (the unfinished line
-// grew by a token): the result gives only the bytes after what the tail
-// shares with the one before, and how many UTF-16 units that shared part is,
-// so that the wrapper decodes a few bytes instead of the whole tail.
+// What a call hands back; the wrapper reads the eight fields by offset.
+// Consecutive tails mostly differ only in a few bytes before their closing
+// tags (the unfinished line grew by a token): the result gives only the
+// bytes between what the tail shares with the one before at its start and
+// at its end, and how many UTF-16 units those shared parts are, so that the
+// wrapper decodes a token's bytes instead of the whole tail.
 struct StreamResult {
   std::uint32_t status;  // 0 ok, 1 ill-formed input or NUL, 2 out of memory, 4 closed
   std::uint32_t invalid_at;
   const char* committed;
   std::uint32_t committed_size;
-  const char* tail;  // the tail's bytes after the shared part
+  const char* tail;  // the tail's bytes between the shared parts
   std::uint32_t tail_size;
-  std::uint32_t kept_units;  // the shared part, in UTF-16 code units
+  std::uint32_t kept_units;  // the shared start, in UTF-16 code units
+  std::uint32_t end_units;   // the shared end, likewise
 };
+
+bool continues(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+std::uint32_t utf16_units(std::string_view s) {
+  return static_cast<std::uint32_t>(
+      vorn::render_detail::PositionCounter::units_in(s, vorn::PositionUnit::utf16));
+}
 
 struct Box {
   explicit Box(const vorn::RenderOptions& options)
@@ -68,6 +77,7 @@ struct Box {
   Bytes input;
   Bytes committed;
   Bytes shown;  // the tail the last result gave
+  std::uint32_t shown_units = 0;  // its length in UTF-16 code units
   vorn::RenderStream stream;
   StreamResult result{};
 };
@@ -75,7 +85,7 @@ struct Box {
 StreamResult* report(Box* box, vorn::RenderResult r, bool with_tail) {
   StreamResult& out = box->result;
   out = StreamResult{0, 0, box->committed.data, static_cast<std::uint32_t>(box->committed.size), "",
-                     0, 0};
+                     0, 0, 0};
   switch (r.status) {
     case vorn::RenderStatus::invalid_input:
       out.status = 1;
@@ -94,17 +104,35 @@ StreamResult* report(Box* box, vorn::RenderResult r, bool with_tail) {
     const std::string_view tail = box->stream.tail();
     const std::string_view before(box->shown.data == nullptr ? "" : box->shown.data,
                                   box->shown.size);
-    std::size_t kept = 0;
     const std::size_t most = std::min(tail.size(), before.size());
+    std::size_t kept = 0;
+    for (; most - kept >= 8; kept += 8) {
+      std::uint64_t a, b;
+      std::memcpy(&a, tail.data() + kept, 8);
+      std::memcpy(&b, before.data() + kept, 8);
+      if (a != b) break;
+    }
     while (kept < most && tail[kept] == before[kept]) ++kept;
-    // Never half a character.
-    while (kept > 0 && kept < tail.size() &&
-           (static_cast<unsigned char>(tail[kept]) & 0xC0) == 0x80)
-      --kept;
+    // Never half a character: the shared parts end and start on whole ones.
+    while (kept > 0 && kept < tail.size() && continues(tail[kept])) --kept;
+    std::size_t same = 0;  // bytes shared at the end, after what is kept
+    for (; most - kept - same >= 8; same += 8) {
+      std::uint64_t a, b;
+      std::memcpy(&a, tail.data() + tail.size() - same - 8, 8);
+      std::memcpy(&b, before.data() + before.size() - same - 8, 8);
+      if (a != b) break;
+    }
+    while (same < most - kept && tail[tail.size() - 1 - same] == before[before.size() - 1 - same])
+      ++same;
+    while (same > 0 && continues(tail[tail.size() - same])) --same;
     out.tail = tail.data() + kept;
-    out.tail_size = static_cast<std::uint32_t>(tail.size() - kept);
-    out.kept_units = static_cast<std::uint32_t>(vorn::render_detail::PositionCounter::units_in(
-        tail.substr(0, kept), vorn::PositionUnit::utf16));
+    out.tail_size = static_cast<std::uint32_t>(tail.size() - kept - same);
+    // The shared start's units from the last tail's own count: only the
+    // bytes between the shared parts are counted, not the whole line again.
+    out.end_units = utf16_units(tail.substr(tail.size() - same));
+    out.kept_units = box->shown_units - out.end_units -
+                     utf16_units(before.substr(kept, before.size() - kept - same));
+    box->shown_units = out.kept_units + utf16_units(tail.substr(kept, out.tail_size)) + out.end_units;
     box->shown.size = 0;
     if (!Bytes::append(&box->shown, tail.data(), tail.size())) out.status = 2;
   }

@@ -3,14 +3,22 @@
 // markdown-it rendering the whole text so far on every piece, and against
 // @incremark/core's incremental parser fed the same pieces. Replies of 20 KB
 // and 1 MB, in pieces of 4 and of 20 characters; one process, the paths
-// taking turns, medians of ROUNDS rounds.
+// taking turns, after a second of warm-up each. A turn runs its path for a
+// fifth of a second (once at least) and gives the median run; the figure is
+// the median of ROUNDS turns. Each path runs in a worker of its own, so
+// that none runs in a heap that another has filled (markdown-it leaves
+// megabytes of garbage a piece), and a turn of a few runs does not time
+// the machine waking up from the others' turn: on these machines the first
+// milliseconds after a pause run at half speed.
 //
-//   node bench/stream.mjs [ROUNDS]
+//   node bench/stream.mjs [ROUNDS] [20KB|1MB]   (default: both replies)
+import { Worker, isMainThread, parentPort, workerData } from 'node:worker_threads';
 import MarkdownIt from 'markdown-it';
 import { createIncremarkParser } from '@incremark/core';
 import { createStream } from '../dist/vorn.js';
 
 const rounds = Number(process.argv[2] ?? 7);
+const only = process.argv[3]?.replace(/\s/g, '').toUpperCase();
 
 // An assistant's reply, written so that both markups read it alike:
 // headers, paragraphs with emphasis, links and inline code, code blocks.
@@ -75,24 +83,48 @@ const paths = {
 };
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
-const cases = [];
-for (const [label, size] of [['20 KB', 20 * 1024], ['1 MB', 1024 * 1024]]) {
-  const text = reply(size);
-  for (const piece of [4, 20]) cases.push({ label, piece, chunks: pieces(text, piece) });
-}
-for (const c of cases) {
-  const times = {};
-  // Re-rendering a megabyte on every piece takes hours: markdown-it only on the 20 KB reply.
-  const names = Object.keys(paths).filter((p) => p !== 'markdown-it' || c.label === '20 KB');
-  for (const name of names) paths[name](c.chunks);  // warm up
-  for (let r = 0; r < rounds; r++) {
-    for (const name of names) {
+
+if (!isMainThread) {
+  // A worker: one path on one case, a run each time it is asked.
+  const { name, size, piece } = workerData;
+  const chunks = pieces(reply(size), piece);
+  const until = process.hrtime.bigint() + 1_000_000_000n;
+  do paths[name](chunks); while (process.hrtime.bigint() < until);
+  parentPort.on('message', () => {
+    const runs = [];
+    const turnEnds = process.hrtime.bigint() + 200_000_000n;
+    do {
       const start = process.hrtime.bigint();
-      paths[name](c.chunks);
-      (times[name] ??= []).push(Number(process.hrtime.bigint() - start) / 1e6);
+      paths[name](chunks);
+      runs.push(Number(process.hrtime.bigint() - start) / 1e6);
+    } while (process.hrtime.bigint() < turnEnds);
+    parentPort.postMessage(median(runs));
+  });
+  parentPort.postMessage('ready');
+} else {
+  const next = (worker) => new Promise((resolve) => worker.once('message', resolve));
+  for (const [label, size] of [['20 KB', 20 * 1024], ['1 MB', 1024 * 1024]]) {
+    if (only && label.replace(' ', '') !== only) continue;
+    for (const piece of [4, 20]) {
+      // Re-rendering a megabyte on every piece takes hours: markdown-it only on the 20 KB reply.
+      const names = Object.keys(paths).filter((p) => p !== 'markdown-it' || label === '20 KB');
+      const workers = {};
+      for (const name of names) {
+        workers[name] = new Worker(new URL(import.meta.url), { workerData: { name, size, piece } });
+        await next(workers[name]);  // warmed up, one at a time
+      }
+      const times = {};
+      for (let r = 0; r < rounds; r++) {
+        for (const name of names) {
+          workers[name].postMessage('run');
+          (times[name] ??= []).push(await next(workers[name]));
+        }
+      }
+      for (const w of Object.values(workers)) await w.terminate();
+      const count = Math.ceil(reply(size).length / piece);
+      const m = Object.fromEntries(names.map((n) => [n, median(times[n])]));
+      const vs = names.filter((n) => n !== 'vorn').map((n) => `${n} ${m[n].toFixed(2)} ms (${(m[n] / m.vorn).toFixed(1)}x)`);
+      console.log(`${label} reply, ${piece}-character pieces (${count}): vorn ${m.vorn.toFixed(2)} ms; ${vs.join('; ')}`);
     }
   }
-  const m = Object.fromEntries(names.map((n) => [n, median(times[n])]));
-  const vs = names.filter((n) => n !== 'vorn').map((n) => `${n} ${m[n].toFixed(2)} ms (${(m[n] / m.vorn).toFixed(1)}x)`);
-  console.log(`${c.label} reply, ${c.piece}-character pieces (${c.chunks.length}): vorn ${m.vorn.toFixed(2)} ms; ${vs.join('; ')}`);
 }

@@ -213,17 +213,21 @@ function createVorn(instance) {
       return piece.length;
     }
 
-    // A few bytes (what a token adds to the tail) cost less read one by
-    // one than through a call to the decoder.
+    // A few bytes of ASCII (what a token adds to the tail) cost less made
+    // into a string in one call than through the decoder, and leave no
+    // garbage of partial strings.
     function text(ptr, size) {
-      if (size <= 8) {
-        let s = '';
-        for (let i = ptr; i < ptr + size; i++) {
-          const c = heap[i];
-          if (c >= 0x80) return decoder.decode(heap.subarray(ptr, ptr + size));
-          s += String.fromCharCode(c);
+      if (size <= 4) {
+        const a = heap[ptr];
+        const b = size > 1 ? heap[ptr + 1] : 0;
+        const c = size > 2 ? heap[ptr + 2] : 0;
+        const d = size > 3 ? heap[ptr + 3] : 0;
+        if ((a | b | c | d) < 0x80) {
+          return size === 4 ? String.fromCharCode(a, b, c, d)
+               : size === 3 ? String.fromCharCode(a, b, c)
+               : size === 2 ? String.fromCharCode(a, b)
+               : String.fromCharCode(a);
         }
-        return s;
       }
       return decoder.decode(heap.subarray(ptr, ptr + size));
     }

@@ -67,12 +67,15 @@ class Output {
   // What is buffered, not yet handed to the sink.
   std::string_view buffered() const noexcept { return {buf_, len_}; }
   // What is buffered, taken from the buffer instead of handed to the sink:
-  // valid until the next put.
+  // valid until the next put. The bytes stay where they are, and
+  // `take_back(n)` buffers the first `n` of them again, as long as nothing
+  // has been put since.
   std::string_view take() noexcept {
     const std::string_view s(buf_, len_);
     len_ = 0;
     return s;
   }
+  void take_back(std::size_t n) noexcept { len_ = n; }
 
   static constexpr std::size_t capacity = 16384;
 

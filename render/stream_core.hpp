@@ -153,15 +153,15 @@ class StreamCore final : public StreamImpl {
     static_assert(ahead >= 4);
     std::size_t at = static_cast<std::size_t>(-1);  // where its line starts in the document
     std::size_t end = 0;       // the front's size in bytes
-    std::string out;           // its rendering (with what the line opens with)
-    std::size_t out_size = 0;  // the same's size, as a scan moves it on
+    // The size of its rendering (with what the line opens with), which is
+    // where the last tail left it: at the start of the tail's output buffer.
+    std::size_t out_size = 0;
     std::optional<R> r;        // the renderer after the front, settled
     bool stuck = false;        // no later object of this scan is final
 
     void start(std::size_t line_at) {
       at = line_at;
       end = 0;
-      out.clear();
       out_size = 0;
       r.reset();
       stuck = false;
@@ -503,7 +503,7 @@ class StreamCore final : public StreamImpl {
   // and scans only what follows them.
   std::string_view tail_from_memo() {
     const std::string_view rest = whole_rest();
-    tail_out_.put(memo_.out);
+    tail_out_.take_back(memo_.out_size);
     R r = *memo_.r;
     r.set_output(&tail_out_);
     r.rebase(rest, pending_at_, pending_units_);
@@ -536,17 +536,10 @@ class StreamCore final : public StreamImpl {
     }
   }
 
-  // After a tail's scan: the memo's rendering of what it passed.
+  // After a tail's scan: a line too long for the output's buffer (which
+  // holds the memo's rendering) gets no memo.
   void keep_memo() {
-    if (!memo_.r) return;
-    if (!tail_.empty()) {
-      // A line too long for the output's buffer: no memo for it.
-      memo_.r.reset();
-      return;
-    }
-    if (memo_.out_size != memo_.out.size()) {
-      memo_.out.assign(tail_out_.buffered().substr(0, memo_.out_size));
-    }
+    if (memo_.r && !tail_.empty()) memo_.r.reset();
   }
 
   enum class Held { none, paragraph, block };

@@ -24,7 +24,103 @@ std::unique_ptr<render_detail::StreamImpl> make_stream(const RenderOptions& opti
   }
 }
 
+// A token's UTF-8 checked by an automaton: a class for each byte, a state
+// for each place in a character (and one for ill-formed), one step a byte.
+// The classes: 0 NUL, 1 ASCII, 2 80-8F, 3 90-9F, 4 A0-BF, 5 C2-DF, 6 E0,
+// 7 E1-EC and EE-EF, 8 ED, 9 F0, 10 F1-F3, 11 F4, 12 C0, C1 and F5-FF.
+struct Utf8Classes {
+  std::uint8_t of[256] = {};
+  constexpr Utf8Classes() {
+    for (int c = 0; c < 256; ++c) {
+      of[c] = c == 0      ? 0
+              : c < 0x80  ? 1
+              : c < 0x90  ? 2
+              : c < 0xA0  ? 3
+              : c < 0xC0  ? 4
+              : c < 0xC2  ? 12
+              : c < 0xE0  ? 5
+              : c == 0xE0 ? 6
+              : c == 0xED ? 8
+              : c < 0xF0  ? 7
+              : c == 0xF0 ? 9
+              : c < 0xF4  ? 10
+              : c == 0xF4 ? 11
+                          : 12;
+    }
+  }
+};
+inline constexpr Utf8Classes utf8_classes{};
+
+// States: 0 between characters, 1 one continuation byte to come, 2 two, 3
+// two after E0 (the next A0-BF), 4 two after ED (the next 80-9F), 5 three,
+// 6 three after F0 (the next 90-BF), 7 three after F4 (the next 80-8F), 8
+// ill-formed. Rows of 16 classes.
+inline constexpr std::uint8_t utf8_next[9 * 16] = {
+    // NUL ASCII 80  90  A0  C2  E0  E1  ED  F0  F1  F4  bad
+    8, 0, 8, 8, 8, 1, 3, 2, 4, 6, 5, 7, 8, 8, 8, 8,  // 0
+    8, 8, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,  // 1
+    8, 8, 1, 1, 1, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,  // 2
+    8, 8, 8, 8, 1, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,  // 3
+    8, 8, 1, 1, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,  // 4
+    8, 8, 2, 2, 2, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,  // 5
+    8, 8, 8, 2, 2, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,  // 6
+    8, 8, 2, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,  // 7
+    8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,  // 8
+};
+
+// What each state leaves for the next piece: bytes still needed, and the
+// range of the next one.
+struct Pending {
+  unsigned char need, lo, hi;
+};
+inline constexpr Pending utf8_pending[8] = {
+    {0, 0x80, 0xBF}, {1, 0x80, 0xBF}, {2, 0x80, 0xBF}, {2, 0xA0, 0xBF},
+    {2, 0x80, 0x9F}, {3, 0x80, 0xBF}, {3, 0x90, 0xBF}, {3, 0x80, 0x8F},
+};
+
 }  // namespace
+
+// A token of four to eight bytes that holds no line feed (most pieces of a
+// stream of text in other scripts than Latin): checked by the automaton,
+// from where the piece before left off, and appended to the unfinished
+// line. False, with nothing done, for anything else, which the general
+// path then takes.
+bool RenderStream::take_token(std::string_view piece) noexcept {
+  const std::size_t n = piece.size();
+  render_detail::LineBytes* const line = line_.bytes;
+  if (line == nullptr || n - 4 > 4 || line->capacity - line->size < 8) return false;
+  std::uint32_t first;
+  std::uint32_t last;
+  std::memcpy(&first, piece.data(), 4);
+  std::memcpy(&last, piece.data() + n - 4, 4);
+  const std::uint64_t lf = (first | std::uint64_t{last} << 32) ^ 0x0A0A0A0A0A0A0A0Aull;
+  if (((lf - 0x0101010101010101ull) & ~lf & 0x8080808080808080ull) != 0) return false;
+  const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
+  // The state the piece before left.
+  unsigned state = need_ == 0   ? 0
+                   : need_ == 1 ? 1
+                   : need_ == 2 ? (lo_ == 0xA0 ? 3 : hi_ == 0x9F ? 4 : 2)
+                                : (lo_ == 0x90 ? 6 : hi_ == 0x8F ? 7 : 5);
+  for (std::size_t i = 0; i < n; ++i) state = utf8_next[state * 16 + utf8_classes.of[p[i]]];
+  if (state == 8) return false;
+  if (state != 0) {
+    // The last character is cut: where its lead byte lies (in this piece,
+    // since at most three bytes finish the one before), for an error in
+    // the bytes that should finish it.
+    std::size_t lead = n - 1;
+    while ((p[lead] & 0xC0) == 0x80) --lead;
+    lead_at_ = offset_ + lead;
+  }
+  need_ = utf8_pending[state].need;
+  lo_ = utf8_pending[state].lo;
+  hi_ = utf8_pending[state].hi;
+  char* const to = line->data + line->size;
+  std::memcpy(to, &first, 4);
+  std::memcpy(to + n - 4, &last, 4);
+  line->size += n;
+  offset_ += n;
+  return true;
+}
 
 RenderStream::RenderStream(const RenderOptions& options, RenderSink sink) {
   if (!options.lang.empty() && !valid_language_tag(options.lang)) {
@@ -57,6 +153,7 @@ RenderResult RenderStream::fail(RenderResult r) {
 RenderResult RenderStream::push_any(std::string_view piece) {
   if (finished_) return {RenderStatus::closed, 0};
   if (impl_ == nullptr) return state_;
+  if (take_token(piece)) return {};
   const RenderResult r = push_bytes(piece);
   if (line_.to == nullptr && impl_ != nullptr && impl_->started()) {
     line_.to = impl_.get();

@@ -352,6 +352,35 @@ TEST(RenderStream, BadInputStopsAtItsOffset) {
   }
 }
 
+// Tokens of four to eight bytes are checked on a path of their own: every
+// way of being ill-formed, at every place in a token, stops the stream at
+// the offset a check of the whole text gives.
+TEST(RenderStream, BadInputInShortTokens) {
+  const std::vector<std::string> bad = {
+      "\xFF", "\x80", "\xC0\x80", "\xC1\xBF", "\xE0\x80\x80", "\xE0\x9F\xBF", "\xED\xA0\x80",
+      "\xF0\x80\x80\x80", "\xF0\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xE2\x82" "A",
+      "\xF0\x9F\x98" "A", std::string("\0", 1), "\xE4\xB8",
+  };
+  const std::string filler = "\xE4\xB8\xAD\xC3\xA9\xF0\x9F\x98\x80" "ab";  // 中é😀ab
+  for (const std::string& b : bad) {
+    for (std::size_t lead = 0; lead <= filler.size(); ++lead) {
+      const std::string doc = "ok\n" + filler.substr(0, lead) + b + (b == "\xE4\xB8" ? "" : "tail\n");
+      const std::size_t expected = vorn::find_invalid(doc);
+      if (expected == std::string_view::npos) continue;  // a cut character the bad bytes finish
+      for (std::size_t piece = 4; piece <= 8; ++piece) {
+        vorn::RenderStream stream(RenderOptions{}, [](std::string_view) {});
+        vorn::RenderResult r;
+        for (std::size_t at = 0; at < doc.size() && r.status == RenderStatus::ok; at += piece) {
+          r = stream.push(std::string_view(doc).substr(at, piece));
+        }
+        if (r.status == RenderStatus::ok) r = stream.finish();
+        EXPECT_EQ(r.status, RenderStatus::invalid_input) << quote(doc) << " in pieces of " << piece;
+        EXPECT_EQ(r.invalid_at, expected) << quote(doc) << " in pieces of " << piece;
+      }
+    }
+  }
+}
+
 TEST(RenderStream, FinishedOnceThenClosed) {
   const Streamed s = stream_pieces({"*a", "*\n"});
   EXPECT_EQ(s.committed, "<p><em>a</em></p>\n");

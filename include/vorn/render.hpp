@@ -271,6 +271,7 @@ class RenderStream {
   RenderStream(const RenderOptions& options, std::unique_ptr<Writer> write);
   RenderResult push_any(std::string_view piece);
   RenderResult push_bytes(std::string_view piece);
+  bool take_token(std::string_view piece) noexcept;
   std::size_t step(const unsigned char* p, std::size_t i, std::size_t n, bool& lf,
                    std::size_t& bad_at) noexcept;
   RenderResult fail(RenderResult r);

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vorn/vorn.hpp>  // bit_count
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vorn::py {
 
 namespace {
@@ -99,6 +103,29 @@ namespace {
 
 constexpr std::uint64_t high_bits = 0x8080808080808080ull;
 
+#if defined(__SSE2__)
+// Sixteen ASCII bytes at `p` as sixteen units at `to`.
+template <class Unit>
+void widen16(Unit* to, __m128i v) noexcept {
+  if constexpr (sizeof(Unit) == 1) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v);
+  } else {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = _mm_unpacklo_epi8(v, zero);
+    const __m128i hi = _mm_unpackhi_epi8(v, zero);
+    if constexpr (sizeof(Unit) == 2) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to), lo);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), hi);
+    } else {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi16(lo, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4), _mm_unpackhi_epi16(lo, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpacklo_epi16(hi, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 12), _mm_unpackhi_epi16(hi, zero));
+    }
+  }
+}
+#endif
+
 template <class Unit>
 void decode_into(Unit* to, const unsigned char* p, const unsigned char* end) noexcept {
   while (p != end) {
@@ -108,6 +135,18 @@ void decode_into(Unit* to, const unsigned char* p, const unsigned char* end) noe
       std::uint64_t word;
       std::memcpy(&word, p, 8);
       const std::uint64_t high = word & high_bits;
+#if defined(__SSE2__)
+      // Within a run of ASCII, sixteen bytes widened in one step.
+      if (high == 0 && end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (_mm_movemask_epi8(v) == 0) {
+          widen16(to, v);
+          to += 16;
+          p += 16;
+          continue;
+        }
+      }
+#endif
       const int ascii = std::countr_zero(high) / 8;  // 8 for none
       for (int i = 0; i < ascii; ++i) to[i] = static_cast<Unit>(p[i]);
       to += ascii;
@@ -117,17 +156,21 @@ void decode_into(Unit* to, const unsigned char* p, const unsigned char* end) noe
       *to++ = static_cast<Unit>(*p++);
       continue;
     }
-    const unsigned c = *p;
-    if (c < 0xE0) {
-      *to++ = static_cast<Unit>((c & 0x1F) << 6 | (p[1] & 0x3F));
-      p += 2;
-    } else if (c < 0xF0) {
-      *to++ = static_cast<Unit>((c & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
-      p += 3;
-    } else {
-      *to++ = static_cast<Unit>((c & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 | (p[3] & 0x3F));
-      p += 4;
-    }
+    // Other characters come in words (Cyrillic, Greek, CJK): decoded one
+    // after another until the next ASCII byte.
+    do {
+      const unsigned c = *p;
+      if (c < 0xE0) {
+        *to++ = static_cast<Unit>((c & 0x1F) << 6 | (p[1] & 0x3F));
+        p += 2;
+      } else if (c < 0xF0) {
+        *to++ = static_cast<Unit>((c & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
+        p += 3;
+      } else {
+        *to++ = static_cast<Unit>((c & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 | (p[3] & 0x3F));
+        p += 4;
+      }
+    } while (p != end && *p >= 0x80);
   }
 }
 
@@ -139,6 +182,37 @@ StrShape str_shape(std::string_view utf8) noexcept {
   std::size_t continuations = 0;
   std::uint64_t any_high = 0, wide = 0, astral = 0;
   std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes a step: continuation bytes counted in a byte per lane
+  // (summed before one could overflow), and the greatest byte, which tells
+  // the width: a lead of C4 or above starts U+0100 or beyond, F0 or above
+  // U+10000 or beyond (a continuation byte is never above BF).
+  const __m128i zero = _mm_setzero_si128();
+  __m128i greatest = zero;
+  while (i + 16 <= n) {
+    __m128i counts = zero;
+    const std::size_t stop = std::min(n - 15, i + 255 * 16);
+    for (; i < stop; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const __m128i continuation =
+          _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xC0))), _mm_set1_epi8(static_cast<char>(0x80)));
+      counts = _mm_sub_epi8(counts, continuation);
+      greatest = _mm_max_epu8(greatest, v);
+    }
+    const __m128i sums = _mm_sad_epu8(counts, zero);
+    continuations += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                     static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+  }
+  alignas(16) unsigned char lanes[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), greatest);
+  for (const unsigned char b : lanes) {
+    // As the words below would mark it.
+    const std::uint64_t w = b;
+    any_high |= w;
+    wide |= b >= 0xC4 ? 0x80 : 0;
+    astral |= b >= 0xF0 ? 0x80 : 0;
+  }
+#endif
   for (; i + 8 <= n; i += 8) {
     std::uint64_t w;
     std::memcpy(&w, p + i, 8);

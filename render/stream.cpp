@@ -24,8 +24,9 @@ std::unique_ptr<render_detail::StreamImpl> make_stream(const RenderOptions& opti
   }
 }
 
-// A token's UTF-8 checked by an automaton: a class for each byte, a state
-// for each place in a character (and one for ill-formed), one step a byte.
+// UTF-8 checked by an automaton: a class for each byte, a state for each
+// place in a character (and one for ill-formed), one step a byte. The state
+// carries over from piece to piece.
 // The classes: 0 NUL, 1 ASCII, 2 80-8F, 3 90-9F, 4 A0-BF, 5 C2-DF, 6 E0,
 // 7 E1-EC and EE-EF, 8 ED, 9 F0, 10 F1-F3, 11 F4, 12 C0, C1 and F5-FF.
 struct Utf8Classes {
@@ -68,15 +69,7 @@ inline constexpr std::uint8_t utf8_next[9 * 16] = {
     8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,  // 8
 };
 
-// What each state leaves for the next piece: bytes still needed, and the
-// range of the next one.
-struct Pending {
-  unsigned char need, lo, hi;
-};
-inline constexpr Pending utf8_pending[8] = {
-    {0, 0x80, 0xBF}, {1, 0x80, 0xBF}, {2, 0x80, 0xBF}, {2, 0xA0, 0xBF},
-    {2, 0x80, 0x9F}, {3, 0x80, 0xBF}, {3, 0x90, 0xBF}, {3, 0x80, 0x8F},
-};
+inline constexpr unsigned char utf8_ill_formed = 8;
 
 }  // namespace
 
@@ -96,13 +89,9 @@ bool RenderStream::take_token(std::string_view piece) noexcept {
   const std::uint64_t lf = (first | std::uint64_t{last} << 32) ^ 0x0A0A0A0A0A0A0A0Aull;
   if (((lf - 0x0101010101010101ull) & ~lf & 0x8080808080808080ull) != 0) return false;
   const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
-  // The state the piece before left.
-  unsigned state = need_ == 0   ? 0
-                   : need_ == 1 ? 1
-                   : need_ == 2 ? (lo_ == 0xA0 ? 3 : hi_ == 0x9F ? 4 : 2)
-                                : (lo_ == 0x90 ? 6 : hi_ == 0x8F ? 7 : 5);
+  unsigned state = utf8_state_;
   for (std::size_t i = 0; i < n; ++i) state = utf8_next[state * 16 + utf8_classes.of[p[i]]];
-  if (state == 8) return false;
+  if (state == utf8_ill_formed) return false;
   if (state != 0) {
     // The last character is cut: where its lead byte lies (in this piece,
     // since at most three bytes finish the one before), for an error in
@@ -111,9 +100,7 @@ bool RenderStream::take_token(std::string_view piece) noexcept {
     while ((p[lead] & 0xC0) == 0x80) --lead;
     lead_at_ = offset_ + lead;
   }
-  need_ = utf8_pending[state].need;
-  lo_ = utf8_pending[state].lo;
-  hi_ = utf8_pending[state].hi;
+  utf8_state_ = static_cast<unsigned char>(state);
   char* const to = line->data + line->size;
   std::memcpy(to, &first, 4);
   std::memcpy(to + n - 4, &last, 4);
@@ -179,7 +166,7 @@ RenderResult RenderStream::push_bytes(std::string_view piece) {
     // start of one the piece cuts.
     std::size_t i = 0;
     bool broken = false;
-    for (; i < n && need_ != 0 && !broken; ++i) broken = step(p, i, i + 1, lf, bad_at) == i;
+    for (; i < n && utf8_state_ != 0 && !broken; ++i) broken = step(p, i, i + 1, lf, bad_at) == i;
     if (broken) {
       stop = i - 1;
     } else {
@@ -217,56 +204,25 @@ std::size_t RenderStream::step(const unsigned char* p, std::size_t i, std::size_
                                std::size_t& bad_at) noexcept {
   // The state in locals while the loop runs: stores through `this` each
   // byte would cost more than the check.
-  unsigned need = need_;
-  unsigned lo = lo_;
-  unsigned hi = hi_;
+  unsigned state = utf8_state_;
   std::size_t lead_at = lead_at_;
   bool line_feed = false;
   std::size_t stop = n;
   for (; i < n; ++i) {
     const unsigned c = p[i];
-    if (need == 0) {
-      if (c < 0x80) {
-        if (c == 0) {
-          bad_at = offset_ + i;
-          stop = i;
-          break;
-        }
-        line_feed |= c == '\n';
-        continue;
-      }
-      lead_at = offset_ + i;
-      lo = 0x80;
-      hi = 0xBF;
-      if (c >= 0xC2 && c <= 0xDF) {
-        need = 1;
-      } else if (c >= 0xE0 && c <= 0xEF) {
-        need = 2;
-        if (c == 0xE0) lo = 0xA0;  // overlong
-        if (c == 0xED) hi = 0x9F;  // surrogates
-      } else if (c >= 0xF0 && c <= 0xF4) {
-        need = 3;
-        if (c == 0xF0) lo = 0x90;  // overlong
-        if (c == 0xF4) hi = 0x8F;  // above U+10FFFF
-      } else {
-        bad_at = offset_ + i;
-        stop = i;
-        break;
-      }
-    } else {
-      if (c < lo || c > hi) {
-        bad_at = lead_at;
-        stop = i;
-        break;
-      }
-      lo = 0x80;
-      hi = 0xBF;
-      --need;
+    const unsigned next = utf8_next[state * 16 + utf8_classes.of[c]];
+    if (next == utf8_ill_formed) {
+      // A character cut short is bad from its lead byte; any other byte
+      // (a NUL among them) where it stands.
+      bad_at = state == 0 ? offset_ + i : lead_at;
+      stop = i;
+      break;
     }
+    if (state == 0 && next != 0) lead_at = offset_ + i;
+    line_feed |= c == '\n';
+    state = next;
   }
-  need_ = static_cast<unsigned char>(need);
-  lo_ = static_cast<unsigned char>(lo);
-  hi_ = static_cast<unsigned char>(hi);
+  utf8_state_ = static_cast<unsigned char>(state);
   lead_at_ = lead_at;
   lf |= line_feed;
   return stop;
@@ -281,7 +237,7 @@ RenderResult RenderStream::finish() {
   if (finished_) return {RenderStatus::closed, 0};
   if (impl_ == nullptr) return state_;
   // A character cut off by the end of the text is ill-formed.
-  if (need_ != 0) return fail({RenderStatus::invalid_input, lead_at_});
+  if (utf8_state_ != 0) return fail({RenderStatus::invalid_input, lead_at_});
   finished_ = true;
   line_.to = nullptr;
   line_.bytes = nullptr;

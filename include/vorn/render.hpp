@@ -231,7 +231,7 @@ class RenderStream {
     // first and last four bytes (they may overlap) tested as one word.
     render_detail::LineBytes* const line = line_.bytes;
     const std::size_t n = piece.size();
-    if (line != nullptr && need_ == 0 && n - 4 <= 4 && line->capacity - line->size >= 8) {
+    if (line != nullptr && utf8_state_ == 0 && n - 4 <= 4 && line->capacity - line->size >= 8) {
       std::uint32_t first;
       std::uint32_t last;
       std::memcpy(&first, piece.data(), 4);
@@ -294,11 +294,9 @@ class RenderStream {
   RenderResult state_;
   bool finished_ = false;
   std::size_t offset_ = 0;  // bytes taken
-  // How many bytes the last character taken still needs, the range of the
-  // next one, and where that character starts.
-  unsigned char need_ = 0;
-  unsigned char lo_ = 0x80;
-  unsigned char hi_ = 0xBF;
+  // Where the last character taken stands in the UTF-8 check (0: it is
+  // whole), and where that character starts.
+  unsigned char utf8_state_ = 0;
   std::size_t lead_at_ = 0;
 };
 

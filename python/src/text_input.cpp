@@ -181,6 +181,7 @@ StrShape str_shape(std::string_view utf8) noexcept {
   const std::size_t n = utf8.size();
   std::size_t continuations = 0;
   std::uint64_t any_high = 0, wide = 0, astral = 0;
+  unsigned char top = 0;  // the greatest byte of those read one by one, or in vectors
   std::size_t i = 0;
 #if defined(__SSE2__)
   // Sixteen bytes a step: continuation bytes counted in a byte per lane
@@ -205,13 +206,7 @@ StrShape str_shape(std::string_view utf8) noexcept {
   }
   alignas(16) unsigned char lanes[16];
   _mm_store_si128(reinterpret_cast<__m128i*>(lanes), greatest);
-  for (const unsigned char b : lanes) {
-    // As the words below would mark it.
-    const std::uint64_t w = b;
-    any_high |= w;
-    wide |= b >= 0xC4 ? 0x80 : 0;
-    astral |= b >= 0xF0 ? 0x80 : 0;
-  }
+  for (const unsigned char b : lanes) top = b > top ? b : top;
 #endif
   for (; i + 8 <= n; i += 8) {
     std::uint64_t w;
@@ -224,7 +219,6 @@ StrShape str_shape(std::string_view utf8) noexcept {
     wide |= w & (w << 1) & ((w << 2) | (w << 3) | (w << 4) | (w << 5));
     astral |= w & (w << 1) & (w << 2) & (w << 3);
   }
-  unsigned char top = 0;
   for (; i < n; ++i) {
     continuations += (p[i] & 0xC0) == 0x80;
     top = p[i] > top ? p[i] : top;

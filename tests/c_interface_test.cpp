@@ -131,6 +131,53 @@ TEST(CInterface, ArraySizedByGuessOrBoundHoldsTheSameRecords) {
   }
 }
 
+// The array grows to what the part already read foretells for the whole
+// text. A text sparse at first and dense later outgrows that forecast and
+// has to grow again.
+TEST(CInterface, ArrayGrowsForTextsThatGetDenser) {
+  const std::string_view sparse[] = {"`the whole line as one span`\n", "```\ncode\n```\n",
+                                     "# h\n"};
+  const std::string_view dense[] = {"a", "\xF0\x9F\x98\x80", "\n", "\\*"};
+  for (const std::string_view head : sparse) {
+    for (const std::string_view unit : dense) {
+      for (const std::size_t count : {10u, 100u, 1000u}) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) text += head;
+        for (std::size_t i = 0; i < 40 * count; ++i) text += unit;
+        const CVobjArray a = vorn_parse(text.c_str());
+        std::vector<std::string> problems;
+        const std::vector<Vobj> got = test::objects_of(a, problems);
+        vorn_free_array(a);
+        EXPECT_TRUE(problems.empty());
+        EXPECT_EQ(got, parse(text)) << test::quote(std::string(head)) << " then "
+                                    << test::quote(std::string(unit)) << " x " << count;
+      }
+    }
+  }
+}
+
+// vorn_free_array lets go of the last record that owns blocks after the
+// array. Whatever the records at the end own, everything goes exactly once
+// (checked under the sanitizers).
+TEST(CInterface, FreeReleasesEveryBlockWhateverTheLastRecordOwns) {
+  for (const char* text : {"a", "a\n", "a\n\n\n", "\n\n", "___\n", "a\n___\n\n", "[a](b)",
+                           "# h", "```\nc\n```\n\n", "\xE2\x82\xAC"}) {
+    const CVobjArray a = vorn_parse(text);
+    ASSERT_NE(a.ptr, nullptr) << text;
+    vorn_free_array(a);
+  }
+  // The last string taken by the caller, NULL left behind.
+  CVobjArray a = vorn_parse("x *y*\n");
+  for (uintptr_t i = a.len; i-- > 0;) {
+    if (a.ptr[i].data.tag == CDataTag_Text) {
+      std::free(a.ptr[i].data.value.text);
+      a.ptr[i].data.value.text = nullptr;
+      break;
+    }
+  }
+  vorn_free_array(a);
+}
+
 TEST(CInterface, EmptyDocumentIsNotRejected) {
   const CVobjArray a = vorn_parse("");
   EXPECT_NE(a.ptr, nullptr);

@@ -142,6 +142,10 @@ VORN_API CVobjArray vorn_parse(const char *text);
  * record reachable from it. Pass the array exactly as vorn_parse returned it,
  * once. Does nothing when ptr is NULL or len is 0. Skips NULL strings and
  * NULL data records, and records whose tag is unknown.
+ * The blocks go back to malloc in an order that keeps the heap's free space
+ * for the next document instead of handing it back to the system, so that
+ * parsing large documents one after another does not map fresh memory on
+ * every call (with glibc, malloc_trim(0) hands it back).
  * Thread-safe on separate arrays.
  */
 VORN_API void vorn_free_array(CVobjArray array);

@@ -1,5 +1,7 @@
-// The entry point: refuse what is not UTF-8, then render in one pass.
+// The entry points: refuse what is not UTF-8 (or, for a text known to be,
+// what holds a NUL), then render in one pass.
 
+#include <cstring>
 #include <vorn/render.hpp>
 #include <vorn/vorn.hpp>
 
@@ -35,13 +37,10 @@ bool valid_language_tag(std::string_view tag) noexcept {
   return !singleton_first || subtags > 1;
 }
 
-RenderResult render(std::string_view text, const RenderOptions& options, RenderSink sink) {
-  if (!options.lang.empty() && !valid_language_tag(options.lang)) {
-    return {RenderStatus::invalid_lang, 0};
-  }
-  if (const std::size_t bad = find_invalid(text); bad != std::string_view::npos) {
-    return {RenderStatus::invalid_input, bad};
-  }
+namespace {
+
+// The rendering of a text and options already checked.
+RenderResult render_checked(std::string_view text, const RenderOptions& options, RenderSink sink) {
   render_detail::Output out(sink);
   switch (options.format) {
     case RenderFormat::json:
@@ -56,6 +55,30 @@ RenderResult render(std::string_view text, const RenderOptions& options, RenderS
   }
   out.flush();
   return {out.failed() ? RenderStatus::write_failed : RenderStatus::ok, 0};
+}
+
+}  // namespace
+
+RenderResult render(std::string_view text, const RenderOptions& options, RenderSink sink) {
+  if (!options.lang.empty() && !valid_language_tag(options.lang)) {
+    return {RenderStatus::invalid_lang, 0};
+  }
+  if (const std::size_t bad = find_invalid(text); bad != std::string_view::npos) {
+    return {RenderStatus::invalid_input, bad};
+  }
+  return render_checked(text, options, sink);
+}
+
+RenderResult render_well_formed(std::string_view text, const RenderOptions& options,
+                                RenderSink sink) {
+  if (!options.lang.empty() && !valid_language_tag(options.lang)) {
+    return {RenderStatus::invalid_lang, 0};
+  }
+  if (const void* nul = text.empty() ? nullptr : std::memchr(text.data(), '\0', text.size())) {
+    return {RenderStatus::invalid_input,
+            static_cast<std::size_t>(static_cast<const char*>(nul) - text.data())};
+  }
+  return render_checked(text, options, sink);
 }
 
 }  // namespace vorn

@@ -71,6 +71,9 @@ TEST(Rendering, CasesThroughEveryInterface) {
                                                               : "text";
       const vorn::RenderOptions o = options_of(c, format);
       EXPECT_EQ(vorn::render_to_string(c.input, o), **expected) << c.where << " " << c.name << " (" << name << ", C++)";
+      std::string vouched;
+      vorn::render_well_formed(c.input, o, [&vouched](std::string_view s) { vouched.append(s); });
+      EXPECT_EQ(vouched, **expected) << c.where << " (" << name << ", well-formed text)";
       int status = -1;
       EXPECT_EQ(render_c(c.input, o, &status), **expected) << c.where << " (" << name << ", C)";
       EXPECT_EQ(status, VORN_RENDER_OK) << c.where;
@@ -422,6 +425,18 @@ TEST(RenderLibrary, RefusesIllFormedInputAndStopsOnWriteError) {
   EXPECT_EQ(vorn::render_to_string("ok\xFF", {}, &result), "");
   EXPECT_EQ(result.status, vorn::RenderStatus::invalid_input);
   EXPECT_EQ(result.invalid_at, 2u);
+
+  // A text vouched for as well-formed is still looked at for NUL bytes, and
+  // the language tag comes first.
+  auto drop = [](std::string_view) {};
+  result = vorn::render_well_formed(std::string_view("ab\0c\0", 5), {}, drop);
+  EXPECT_EQ(result.status, vorn::RenderStatus::invalid_input);
+  EXPECT_EQ(result.invalid_at, 2u);
+  vorn::RenderOptions bad_lang;
+  bad_lang.lang = "en us";
+  EXPECT_EQ(vorn::render_well_formed(std::string_view("a\0", 2), bad_lang, drop).status,
+            vorn::RenderStatus::invalid_lang);
+  EXPECT_EQ(vorn::render_well_formed("", {}, drop).status, vorn::RenderStatus::ok);
 
   int calls = 0;
   const std::string big(100000, 'x');

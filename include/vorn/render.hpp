@@ -125,22 +125,42 @@ bool valid_language_tag(std::string_view tag) noexcept;
 // Exceptions thrown by the sink pass through; render() throws none itself.
 RenderResult render(std::string_view text, const RenderOptions& options, RenderSink sink);
 
-// The same into any callable `bool(std::string_view)` (or void: never stops).
+// The same for a text the caller knows to be well-formed UTF-8, such as the
+// UTF-8 that a language runtime keeps for its own strings: only NUL bytes are
+// looked for, which saves a pass over the text. On ill-formed text the
+// output is not specified (the pass stays within the text, but what it
+// writes may be ill-formed too).
+RenderResult render_well_formed(std::string_view text, const RenderOptions& options,
+                                RenderSink sink);
+
+namespace render_detail {
+// A sink that calls `write`, a callable `bool(std::string_view)` (or void:
+// never stops), which must outlive it.
+template <class Write>
+RenderSink sink_calling(Write& write) noexcept {
+  return RenderSink{const_cast<void*>(static_cast<const void*>(std::addressof(write))),
+                    [](void* context, const char* bytes, std::size_t size) -> bool {
+                      Write& w = *static_cast<Write*>(context);
+                      if constexpr (std::is_void_v<std::invoke_result_t<Write&, std::string_view> >) {
+                        w(std::string_view(bytes, size));
+                        return true;
+                      } else {
+                        return static_cast<bool>(w(std::string_view(bytes, size)));
+                      }
+                    }};
+}
+}  // namespace render_detail
+
+// Both into any callable `bool(std::string_view)` (or void: never stops).
 template <class Write>
 requires std::is_invocable_v<Write&, std::string_view> RenderResult
 render(std::string_view text, const RenderOptions& options, Write&& write) {
-  using W = std::remove_reference_t<Write>;
-  RenderSink sink{const_cast<void*>(static_cast<const void*>(std::addressof(write))),
-                  [](void* context, const char* bytes, std::size_t size) -> bool {
-                    W& w = *static_cast<W*>(context);
-                    if constexpr (std::is_void_v<std::invoke_result_t<W&, std::string_view> >) {
-                      w(std::string_view(bytes, size));
-                      return true;
-                    } else {
-                      return static_cast<bool>(w(std::string_view(bytes, size)));
-                    }
-                  }};
-  return render(text, options, sink);
+  return render(text, options, render_detail::sink_calling(write));
+}
+template <class Write>
+requires std::is_invocable_v<Write&, std::string_view> RenderResult
+render_well_formed(std::string_view text, const RenderOptions& options, Write&& write) {
+  return render_well_formed(text, options, render_detail::sink_calling(write));
 }
 
 // The output as a string (empty when the input is refused; `result`, if

@@ -51,7 +51,11 @@ nb::str render_one(nb::handle text, CallOptions& options) {
   RenderResult result;
   StrShape shape;
   auto run = [&] {
-    result = render(bytes, options.render, [&out](std::string_view piece) { out.append(piece); });
+    auto write = [&out](std::string_view piece) { out.append(piece); };
+    // A str's UTF-8 comes from CPython, which holds only well-formed text:
+    // of what vorn refuses, only a NUL can be in it.
+    result = input.is_str() ? render_well_formed(bytes, options.render, write)
+                            : render(bytes, options.render, write);
     shape = str_shape(out.view());
   };
   if (bytes.size() >= release_gil_from) {

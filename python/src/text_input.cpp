@@ -161,6 +161,25 @@ void decode_into(Unit* to, const unsigned char* p, const unsigned char* end) noe
     do {
       const unsigned c = *p;
       if (c < 0xE0) {
+        if (std::endian::native == std::endian::little && end - p >= 8) {
+          // Four two-byte characters in a word (Cyrillic, Greek, most of
+          // the Latin beyond ASCII): each lead byte and the continuation
+          // after it make a 16-bit lane, decoded all four at once.
+          std::uint64_t word;
+          std::memcpy(&word, p, 8);
+          if ((word & 0xC0E0C0E0C0E0C0E0ull) == 0x80C080C080C080C0ull) {
+            const std::uint64_t units =
+                (word & 0x001F001F001F001Full) << 6 | (word >> 8 & 0x003F003F003F003Full);
+            if constexpr (sizeof(Unit) == 2) {
+              std::memcpy(to, &units, 8);
+            } else {
+              for (int i = 0; i < 4; ++i) to[i] = static_cast<Unit>(units >> (16 * i));
+            }
+            to += 4;
+            p += 8;
+            continue;
+          }
+        }
         *to++ = static_cast<Unit>((c & 0x1F) << 6 | (p[1] & 0x3F));
         p += 2;
       } else if (c < 0xF0) {
@@ -176,63 +195,68 @@ void decode_into(Unit* to, const unsigned char* p, const unsigned char* end) noe
 
 }  // namespace
 
+namespace {
+
+// The shape from the text's length, its continuation bytes and its greatest
+// byte, which alone tells the width: a lead of C4 or above starts U+0100 or
+// beyond, F0 or above U+10000 or beyond (a continuation byte is never above
+// BF).
+StrShape shape_of(std::size_t n, std::size_t continuations, unsigned top) noexcept {
+  StrShape m;
+  m.length = n - continuations;
+  m.widest = top >= 0xF0 ? 0x10FFFF : top >= 0xC4 ? 0xFFFF : top >= 0x80 ? 0xFF : 0x7F;
+  return m;
+}
+
+}  // namespace
+
 StrShape str_shape(std::string_view utf8) noexcept {
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t n = utf8.size();
-  std::size_t continuations = 0;
-  std::uint64_t any_high = 0, wide = 0, astral = 0;
-  unsigned char top = 0;  // the greatest byte of those read one by one, or in vectors
-  std::size_t i = 0;
 #if defined(__SSE2__)
-  // Sixteen bytes a step: continuation bytes counted in a byte per lane
-  // (summed before one could overflow), and the greatest byte, which tells
-  // the width: a lead of C4 or above starts U+0100 or beyond, F0 or above
-  // U+10000 or beyond (a continuation byte is never above BF).
-  const __m128i zero = _mm_setzero_si128();
-  __m128i greatest = zero;
-  while (i + 16 <= n) {
-    __m128i counts = zero;
-    const std::size_t stop = std::min(n - 15, i + 255 * 16);
-    for (; i < stop; i += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      const __m128i continuation =
-          _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xC0))), _mm_set1_epi8(static_cast<char>(0x80)));
-      counts = _mm_sub_epi8(counts, continuation);
+  if (n >= 16) {
+    // Sixteen bytes a step: continuation bytes (80 to BF, below C0 as
+    // signed bytes) counted in a byte per lane, summed before one could
+    // overflow, and the greatest byte per lane.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i below_c0 = _mm_set1_epi8(static_cast<char>(0xC0));
+    std::size_t continuations = 0;
+    __m128i greatest = zero;
+    std::size_t i = 0;
+    while (i + 16 <= n) {
+      __m128i counts = zero;
+      const std::size_t stop = std::min(n - 15, i + 255 * 16);
+      for (; i < stop; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        counts = _mm_sub_epi8(counts, _mm_cmplt_epi8(v, below_c0));
+        greatest = _mm_max_epu8(greatest, v);
+      }
+      const __m128i sums = _mm_sad_epu8(counts, zero);
+      continuations += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                       static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    }
+    if (i < n) {
+      // The last bytes: the text's last sixteen, of which those before `i`
+      // are counted already.
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
+      const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, below_c0)));
+      continuations += bit_count(bits >> (16 - (n - i)));
       greatest = _mm_max_epu8(greatest, v);
     }
-    const __m128i sums = _mm_sad_epu8(counts, zero);
-    continuations += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
-                     static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    greatest = _mm_max_epu8(greatest, _mm_srli_si128(greatest, 8));
+    greatest = _mm_max_epu8(greatest, _mm_srli_si128(greatest, 4));
+    greatest = _mm_max_epu8(greatest, _mm_srli_si128(greatest, 2));
+    greatest = _mm_max_epu8(greatest, _mm_srli_si128(greatest, 1));
+    return shape_of(n, continuations, static_cast<unsigned>(_mm_cvtsi128_si32(greatest)) & 0xFF);
   }
-  alignas(16) unsigned char lanes[16];
-  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), greatest);
-  for (const unsigned char b : lanes) top = b > top ? b : top;
 #endif
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    // Per byte, bit 7 of these words: 10xxxxxx (a continuation); 11 with
-    // any of bits 5-2 set (a lead of U+0100 or beyond: C4 and up); 1111xxxx
-    // (a lead beyond U+FFFF: F0 and up).
-    continuations += bit_count(w & ~(w << 1) & high_bits);
-    any_high |= w;
-    wide |= w & (w << 1) & ((w << 2) | (w << 3) | (w << 4) | (w << 5));
-    astral |= w & (w << 1) & (w << 2) & (w << 3);
-  }
-  for (; i < n; ++i) {
+  std::size_t continuations = 0;
+  unsigned top = 0;
+  for (std::size_t i = 0; i < n; ++i) {
     continuations += (p[i] & 0xC0) == 0x80;
     top = p[i] > top ? p[i] : top;
   }
-  StrShape m;
-  m.length = n - continuations;
-  if ((astral & high_bits) != 0 || top >= 0xF0) {
-    m.widest = 0x10FFFF;
-  } else if ((wide & high_bits) != 0 || top >= 0xC4) {
-    m.widest = 0xFFFF;
-  } else if ((any_high & high_bits) != 0 || top >= 0x80) {
-    m.widest = 0xFF;
-  }
-  return m;
+  return shape_of(n, continuations, top);
 }
 
 nb::str to_str(std::string_view utf8) { return to_str(utf8, str_shape(utf8)); }

@@ -55,7 +55,6 @@ struct RecordBuilder {
   std::size_t len = 0;
   std::size_t capacity = 0;
   std::size_t most = 0;  // the most records the text can yield
-  std::size_t size = 0;  // of the text
   bool grown = false;
 
   // ArraySizing::estimate (vorn_parse): a first guess of a sixth of the
@@ -65,9 +64,7 @@ struct RecordBuilder {
   // from the heap it keeps, while the bound, many times the array, would be
   // mapped fresh on every call and take a page fault for each 4 KiB written.
   // Prose yields about an object a byte: its array grows by realloc, once,
-  // to what the part already read foretells for the whole text (a block
-  // taken from the heap is copied when it grows, so growing step by step
-  // would copy it several times).
+  // to the bound.
   //
   // ArraySizing::bound (the vorn tool, one document a process): room for the
   // most objects up front (a third more than the bytes), known without
@@ -76,8 +73,7 @@ struct RecordBuilder {
   // or copied (an allocator that copies to grow would hold two arrays at
   // once). Where that much address space is refused, a first pass counts the
   // objects and the array gets their exact number.
-  RecordBuilder(std::string_view text, ArraySizing sizing) noexcept
-      : most(max_objects(text)), size(text.size()) {
+  RecordBuilder(std::string_view text, ArraySizing sizing) noexcept : most(max_objects(text)) {
     if (most == 0) return;
     if (sizing == ArraySizing::estimate) {
       capacity = std::min(most, text.size() / 6 + 64);
@@ -96,54 +92,44 @@ struct RecordBuilder {
     capacity = objects;
   }
 
-  // Room for what the text read so far (`reached` bytes of it) foretells
-  // for the whole, an eighth more for text that grows denser, and at least
-  // half as much again as there is; up to the bound.
-  void grow(std::size_t count, std::size_t reached) noexcept {
+  // Room for the most records the text can yield: an array that outgrows
+  // the guess grows once. The pages past the records written are never
+  // touched, and a block taken from the heap is copied when it grows, so
+  // growing step by step would copy it several times.
+  void grow(std::size_t count) noexcept {
     // The bound holds for every text and the count comes from the same scan
     // of the same text, so this never fails; were it to, stopping beats
     // writing past the array.
     if (count > most - len) std::abort();
-    const double per_byte =
-        static_cast<double>(len + count) / static_cast<double>(reached > 0 ? reached : 1);
-    const double foretold = per_byte * static_cast<double>(size) * 1.125;
-    std::size_t want = std::max(len + count, capacity + capacity / 2);
-    if (foretold < static_cast<double>(most)) {
-      want = std::max(want, static_cast<std::size_t>(foretold));
-    } else {
-      want = most;
-    }
-    want = std::min(most, want);
-    auto* more = static_cast<CVobj*>(std::realloc(records, want * sizeof(CVobj)));
+    auto* more = static_cast<CVobj*>(std::realloc(records, most * sizeof(CVobj)));
     if (more == nullptr) out_of_memory();
     records = more;
-    capacity = want;
+    capacity = most;
     grown = true;
   }
 
-  // Room for `count` more records of objects that end `reached` bytes into
-  // the text.
-  CVobj* take(std::size_t count, std::size_t reached) noexcept {
+  // Room for `count` more records.
+  CVobj* take(std::size_t count) noexcept {
     if (count > capacity - len) [[unlikely]]
-      grow(count, reached);
+      grow(count);
     CVobj* at = records + len;
     len += count;
     return at;
   }
-  void push(CVobj r, Range at) noexcept { *take(1, at.end) = r; }
+  void push(CVobj r) noexcept { *take(1) = r; }
 
   // Most objects of most documents are plain characters: they come here a
   // run at a time, and each becomes its own small string without a general
   // copy. Runs with escapes in them drop each escaping backslash.
-  void on_plain(std::string_view run, Range at, std::size_t chars) noexcept {
-    add_chars<false>(run, at, chars);
+  void on_plain(std::string_view run, Range, std::size_t chars) noexcept {
+    add_chars<false>(run, chars);
   }
-  void on_escaped_run(std::string_view run, Range at, std::size_t chars) noexcept {
-    add_chars<true>(run, at, chars);
+  void on_escaped_run(std::string_view run, Range, std::size_t chars) noexcept {
+    add_chars<true>(run, chars);
   }
   template <bool Escapes>
-  void add_chars(std::string_view run, Range at, std::size_t chars) noexcept {
-    CVobj* out = take(chars, at.end);
+  void add_chars(std::string_view run, std::size_t chars) noexcept {
+    CVobj* out = take(chars);
     const char* s = run.data();
     if (chars == run.size()) {
       for (std::size_t i = 0; i < chars; ++i)
@@ -179,25 +165,22 @@ struct RecordBuilder {
     }
   }
   // An escaped character: most are ASCII (\* or \_), made like the plain ones.
-  void on_char(std::string_view ch, Range at) noexcept {
+  void on_char(std::string_view ch, Range) noexcept {
     push(record(VobjType::CHAR, CDataTag_Char,
-                ch.size() == 1 ? byte_string(ch[0]) : copy_string(ch)),
-         at);
+                ch.size() == 1 ? byte_string(ch[0]) : copy_string(ch)));
   }
-  void on_text(VobjType type, std::string_view text, Range at) noexcept {
-    push(text_record(type, copy_string(text)), at);
+  void on_text(VobjType type, std::string_view text, Range) noexcept {
+    push(text_record(type, copy_string(text)));
   }
-  void on_link(VobjType type, std::string_view alt, std::string_view url, Range at) noexcept {
-    push(link_record(type, copy_string(alt), copy_string(url)), at);
+  void on_link(VobjType type, std::string_view alt, std::string_view url, Range) noexcept {
+    push(link_record(type, copy_string(alt), copy_string(url)));
   }
-  void on_header(std::uint8_t level, std::string_view content, Range at) noexcept {
-    push(header_record(level, copy_string(content)), at);
+  void on_header(std::uint8_t level, std::string_view content, Range) noexcept {
+    push(header_record(level, copy_string(content)));
   }
-  void on_block(VobjType type, BlockText text, Range at) noexcept {
-    push(block_record(type, text), at);
-  }
-  void on_rule(Range at) noexcept { push(none_record(VobjType::HR), at); }
-  void on_newline(Range at) noexcept { push(none_record(VobjType::NL), at); }
+  void on_block(VobjType type, BlockText text, Range) noexcept { push(block_record(type, text)); }
+  void on_rule(Range) noexcept { push(none_record(VobjType::HR)); }
+  void on_newline(Range) noexcept { push(none_record(VobjType::NL)); }
 
   CVobjArray finish() noexcept {
     if (len == 0) {

@@ -131,9 +131,9 @@ TEST(CInterface, ArraySizedByGuessOrBoundHoldsTheSameRecords) {
   }
 }
 
-// The array grows to what the part already read foretells for the whole
-// text. A text sparse at first and dense later outgrows that forecast and
-// has to grow again.
+// The array starts at a guess and grows when the objects outnumber it. A
+// text sparse at first and dense later passes the guess late, far into the
+// text, and its records are still the parser's objects.
 TEST(CInterface, ArrayGrowsForTextsThatGetDenser) {
   const std::string_view sparse[] = {"`the whole line as one span`\n", "```\ncode\n```\n",
                                      "# h\n"};

@@ -49,14 +49,16 @@ nb::str render_one(nb::handle text, CallOptions& options) {
   const std::string_view bytes = input.bytes();
   OutBuffer out(bytes.size() + bytes.size() / 4 + 64);
   RenderResult result;
-  StrShape shape;
+  ShapeCounter shape;
   auto run = [&] {
-    auto write = [&out](std::string_view piece) { out.append(piece); };
+    auto write = [&out, &shape](std::string_view piece) {
+      out.append(piece);
+      shape.add(piece);
+    };
     // A str's UTF-8 comes from CPython, which holds only well-formed text:
     // of what vorn refuses, only a NUL can be in it.
     result = input.is_str() ? render_well_formed(bytes, options.render, write)
                             : render(bytes, options.render, write);
-    shape = str_shape(out.view());
   };
   if (bytes.size() >= release_gil_from) {
     nb::gil_scoped_release released;
@@ -67,7 +69,7 @@ nb::str render_one(nb::handle text, CallOptions& options) {
   if (result.status == RenderStatus::invalid_input) {
     throw nb::value_error(("vorn: " + refused_in(bytes, result.invalid_at, input.is_str())).c_str());
   }
-  return to_str(out.view(), shape);
+  return to_str(out.view(), shape.shape());
 }
 
 }  // namespace

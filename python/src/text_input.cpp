@@ -195,24 +195,10 @@ void decode_into(Unit* to, const unsigned char* p, const unsigned char* end) noe
 
 }  // namespace
 
-namespace {
-
-// The shape from the text's length, its continuation bytes and its greatest
-// byte, which alone tells the width: a lead of C4 or above starts U+0100 or
-// beyond, F0 or above U+10000 or beyond (a continuation byte is never above
-// BF).
-StrShape shape_of(std::size_t n, std::size_t continuations, unsigned top) noexcept {
-  StrShape m;
-  m.length = n - continuations;
-  m.widest = top >= 0xF0 ? 0x10FFFF : top >= 0xC4 ? 0xFFFF : top >= 0x80 ? 0xFF : 0x7F;
-  return m;
-}
-
-}  // namespace
-
-StrShape str_shape(std::string_view utf8) noexcept {
+void ShapeCounter::add(std::string_view utf8) noexcept {
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t n = utf8.size();
+  bytes_ += n;
 #if defined(__SSE2__)
   if (n >= 16) {
     // Sixteen bytes a step: continuation bytes (80 to BF, below C0 as
@@ -220,7 +206,6 @@ StrShape str_shape(std::string_view utf8) noexcept {
     // overflow, and the greatest byte per lane.
     const __m128i zero = _mm_setzero_si128();
     const __m128i below_c0 = _mm_set1_epi8(static_cast<char>(0xC0));
-    std::size_t continuations = 0;
     __m128i greatest = zero;
     std::size_t i = 0;
     while (i + 16 <= n) {
@@ -232,31 +217,45 @@ StrShape str_shape(std::string_view utf8) noexcept {
         greatest = _mm_max_epu8(greatest, v);
       }
       const __m128i sums = _mm_sad_epu8(counts, zero);
-      continuations += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
-                       static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+      continuations_ += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                        static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
     }
     if (i < n) {
-      // The last bytes: the text's last sixteen, of which those before `i`
+      // The last bytes: the piece's last sixteen, of which those before `i`
       // are counted already.
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
       const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, below_c0)));
-      continuations += bit_count(bits >> (16 - (n - i)));
+      continuations_ += bit_count(bits >> (16 - (n - i)));
       greatest = _mm_max_epu8(greatest, v);
     }
     greatest = _mm_max_epu8(greatest, _mm_srli_si128(greatest, 8));
     greatest = _mm_max_epu8(greatest, _mm_srli_si128(greatest, 4));
     greatest = _mm_max_epu8(greatest, _mm_srli_si128(greatest, 2));
     greatest = _mm_max_epu8(greatest, _mm_srli_si128(greatest, 1));
-    return shape_of(n, continuations, static_cast<unsigned>(_mm_cvtsi128_si32(greatest)) & 0xFF);
+    top_ = std::max(top_, static_cast<unsigned>(_mm_cvtsi128_si32(greatest)) & 0xFF);
+    return;
   }
 #endif
-  std::size_t continuations = 0;
-  unsigned top = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    continuations += (p[i] & 0xC0) == 0x80;
-    top = p[i] > top ? p[i] : top;
+    continuations_ += (p[i] & 0xC0) == 0x80;
+    top_ = p[i] > top_ ? p[i] : top_;
   }
-  return shape_of(n, continuations, top);
+}
+
+StrShape ShapeCounter::shape() const noexcept {
+  // The greatest byte alone tells the width: a lead of C4 or above starts
+  // U+0100 or beyond, F0 or above U+10000 or beyond (a continuation byte is
+  // never above BF).
+  StrShape m;
+  m.length = bytes_ - continuations_;
+  m.widest = top_ >= 0xF0 ? 0x10FFFF : top_ >= 0xC4 ? 0xFFFF : top_ >= 0x80 ? 0xFF : 0x7F;
+  return m;
+}
+
+StrShape str_shape(std::string_view utf8) noexcept {
+  ShapeCounter counter;
+  counter.add(utf8);
+  return counter.shape();
 }
 
 nb::str to_str(std::string_view utf8) { return to_str(utf8, str_shape(utf8)); }

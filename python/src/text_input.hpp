@@ -64,6 +64,20 @@ struct StrShape {
 };
 StrShape str_shape(std::string_view utf8) noexcept;
 
+// The same over a text that comes in pieces, cut anywhere (what it counts
+// are bytes): each measured while it is at hand, not in a second pass over
+// the whole.
+class ShapeCounter {
+ public:
+  void add(std::string_view utf8) noexcept;
+  StrShape shape() const noexcept;
+
+ private:
+  std::size_t bytes_ = 0;
+  std::size_t continuations_ = 0;
+  unsigned top_ = 0;
+};
+
 // A str of well-formed UTF-8 (vorn's output; nothing else), made with the GIL
 // released for a long one; with its shape, when worked out already (where
 // the GIL was released anyway).

@@ -61,7 +61,8 @@ def test_output_of_every_width_is_the_str_python_decodes(wide):
             out = vorn.render_text(line)
             assert out == line + "\n"
             assert out == vorn.render_text(line.encode())
-    # Past 255 blocks of 16 bytes, where the count kept in each byte lane is summed.
-    for count in (1, 1360, 1361, 4096):
+    # Past 255 blocks of 16 bytes, where the count kept in each byte lane is summed, and
+    # past 16 KiB, where the output reaches the str in pieces that may cut a character.
+    for count in (1, 1360, 1361, 4096, 10001):
         line = wide * count + "a" * 7
         assert vorn.render_text(line) == line + "\n"

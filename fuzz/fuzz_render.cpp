@@ -3,7 +3,8 @@
 // and with --unsafe, holds no element or attribute outside the renderer's
 // table, nothing unescaped, and (safe) no URL of a forbidden scheme; every
 // JSON line reads back, through a strict JSON reader, as the very objects
-// that parse() builds; the text format renders.
+// that parse() builds; the text format renders; render_well_formed gives
+// what render() gives, and stays within a text wrongly vouched for.
 
 #include <cstdint>
 #include <cstdio>
@@ -211,8 +212,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(render(text, format, false, false, result).empty(), "output for ill-formed input");
       check(result.status == vorn::RenderStatus::invalid_input && result.invalid_at == bad,
             "ill-formed input not refused where find_invalid says");
+      // Text wrongly vouched for as well-formed: whatever comes out, the
+      // pass stays within the text (the sanitizers watch).
+      vorn::RenderOptions o;
+      o.format = format;
+      vorn::render_well_formed(text, o, [](std::string_view) {});
     }
     return 0;
+  }
+  // Text rightly vouched for renders as render() renders it.
+  for (auto format : {vorn::RenderFormat::html, vorn::RenderFormat::json, vorn::RenderFormat::text}) {
+    vorn::RenderOptions o;
+    o.format = format;
+    std::string vouched;
+    const vorn::RenderResult r =
+        vorn::render_well_formed(text, o, [&vouched](std::string_view s) { vouched.append(s); });
+    check(r.status == vorn::RenderStatus::ok && vouched == vorn::render_to_string(text, o),
+          "render_well_formed differs from render on well-formed text");
   }
   for (const bool exact : {false, true}) {
     for (const bool unsafe : {false, true}) {

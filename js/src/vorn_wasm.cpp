@@ -81,8 +81,12 @@ __attribute__((used)) Result* vjs_render(const char* text, std::size_t size, int
     *result = Result{2, 0, out.data, 0};
     return result;
   }
-  vorn::RenderResult r =
-      vorn::render(std::string_view(text, size), options, vorn::RenderSink{&out, &Growing::write});
+  // A string was checked for lone surrogates before it was encoded, so its
+  // UTF-8 is well-formed: only a NUL can still be refused.
+  const std::string_view input(text, size);
+  const vorn::RenderSink sink{&out, &Growing::write};
+  vorn::RenderResult r = (flags & 8) != 0 ? vorn::render_well_formed(input, options, sink)
+                                          : vorn::render(input, options, sink);
   if (array && r.status == vorn::RenderStatus::ok) {
     // A line feed never stands inside a JSON string: each one ends an
     // element, and becomes the comma after it (the last one, the bracket).

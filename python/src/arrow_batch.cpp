@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <vorn/vorn.hpp>  // find_invalid
 
 #include "bindings.hpp"
 #include "text_input.hpp"
@@ -59,14 +60,29 @@ void render_rows(const BufferView& validity, const BufferView& offsets, const Bu
     return;
   }
   const char* bytes = reinterpret_cast<const char*>(data.data());
+  auto offset_at = [&offsets](std::size_t row) {
+    Offset o = 0;
+    std::memcpy(&o, offsets.data() + row * sizeof(Offset), sizeof(Offset));
+    return o;
+  };
+  // The rows' bytes checked in one pass, instead of a check a row: where all
+  // of them are well-formed UTF-8 without NUL, so is every row that starts
+  // and ends on a character's first byte within them. Where they are not
+  // (a bad row, or bytes under a null), each row is checked on its own.
+  const Offset lo = offset_at(first);
+  const Offset hi = offset_at(first + length);
+  const bool all_well_formed = lo >= 0 && hi >= lo && static_cast<std::size_t>(hi) <= data.size() &&
+                               find_invalid(std::string_view(bytes + lo, static_cast<std::size_t>(hi - lo))) ==
+                                   std::string_view::npos;
+  auto starts_a_character = [&](Offset at) {
+    return at == hi || (static_cast<unsigned char>(bytes[at]) & 0xC0) != 0x80;
+  };
   out.offsets.resize(length + 1);
   out.offsets[0] = 0;
   for (std::size_t i = 0; i < length; ++i) {
     const std::size_t row = first + i;
-    Offset b = 0;
-    Offset e = 0;
-    std::memcpy(&b, offsets.data() + row * sizeof(Offset), sizeof(Offset));
-    std::memcpy(&e, offsets.data() + (row + 1) * sizeof(Offset), sizeof(Offset));
+    const Offset b = offset_at(row);
+    const Offset e = offset_at(row + 1);
     const bool valid = bits == nullptr || ((bits[row >> 3] >> (row & 7)) & 1) != 0;
     if (valid) {
       if (b < 0 || e < b || static_cast<std::size_t>(e) > data.size()) {
@@ -74,7 +90,9 @@ void render_rows(const BufferView& validity, const BufferView& offsets, const Bu
         return;
       }
       const std::string_view text(bytes + b, static_cast<std::size_t>(e - b));
-      const RenderResult r = render(text, options, [&out](std::string_view s) { out.data.append(s); });
+      auto write = [&out](std::string_view s) { out.data.append(s); };
+      const bool vouched = all_well_formed && b >= lo && e <= hi && starts_a_character(b) && starts_a_character(e);
+      const RenderResult r = vouched ? render_well_formed(text, options, write) : render(text, options, write);
       if (r.status == RenderStatus::invalid_input) {
         out.error = "vorn: row " + std::to_string(i) + ": " + refused_in(text, r.invalid_at, false);
         return;

@@ -64,6 +64,23 @@ def test_ill_formed_utf8_row():
         vorn.arrow.render_html(array)
 
 
+def string_array(offsets, raw, validity=None):
+    buffers = [None if validity is None else pa.py_buffer(validity), pa.array(offsets, pa.int32()).buffers()[1], pa.py_buffer(raw)]
+    return pa.Array.from_buffers(pa.string(), len(offsets) - 1, buffers)
+
+
+def test_rows_are_judged_one_by_one():
+    # The rows' bytes are checked in one pass where they allow it; a row is still judged on its own.
+    # "é" cut between two rows: the bytes together are well-formed, neither row is.
+    with pytest.raises(ValueError, match="row 0: the text is not well-formed UTF-8 at byte offset 0"):
+        vorn.arrow.render_text(string_array([0, 1, 2], b"\xc3\xa9"))
+    with pytest.raises(ValueError, match="row 1: the text is not well-formed UTF-8 at byte offset 0"):
+        vorn.arrow.render_text(string_array([0, 1, 2, 3], b"a\xa9b"))
+    # Ill-formed bytes under a null row leave the other rows as they are.
+    out = vorn.arrow.render_text(string_array([0, 2, 4, 6], b"\xc3\xa9\xff\x00ok", validity=bytes([0b101])))
+    assert out.to_pylist() == ["\u00e9\n", None, "ok\n"]
+
+
 @pytest.mark.parametrize("value", [pa.array([1, 2]), pa.array([b"x"]), ["a", "b"], "a"])
 def test_other_types_are_refused(value):
     with pytest.raises(TypeError, match="vorn: expected a"):

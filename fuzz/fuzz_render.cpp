@@ -213,10 +213,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(result.status == vorn::RenderStatus::invalid_input && result.invalid_at == bad,
             "ill-formed input not refused where find_invalid says");
       // Text wrongly vouched for as well-formed: whatever comes out, the
-      // pass stays within the text (the sanitizers watch).
-      vorn::RenderOptions o;
-      o.format = format;
-      vorn::render_well_formed(text, o, [](std::string_view) {});
+      // pass stays within the text (the sanitizers watch), in both readings
+      // and with positions counted in every unit.
+      for (const auto unit : {vorn::PositionUnit::bytes, vorn::PositionUnit::utf16,
+                              vorn::PositionUnit::code_points}) {
+        vorn::RenderOptions o;
+        o.format = format;
+        o.sourcepos = true;
+        o.positions = unit;
+        o.exact = unit == vorn::PositionUnit::code_points;
+        vorn::render_well_formed(text, o, [](std::string_view) {});
+      }
     }
     return 0;
   }

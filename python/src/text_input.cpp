@@ -173,7 +173,7 @@ void decode_into(Unit* to, const unsigned char* p, const unsigned char* end) noe
             if constexpr (sizeof(Unit) == 2) {
               std::memcpy(to, &units, 8);
             } else {
-              for (int i = 0; i < 4; ++i) to[i] = static_cast<Unit>(units >> (16 * i));
+              for (int i = 0; i < 4; ++i) to[i] = static_cast<Unit>(units >> (16 * i) & 0xFFFF);
             }
             to += 4;
             p += 8;

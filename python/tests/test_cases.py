@@ -51,13 +51,15 @@ def test_parse_matches_the_json_lines(case, exact):
 
 
 @pytest.mark.parametrize("wide", ["é", "ÿ", "Ā", "€", "\uffff", "𝄞", "\U0010ffff"])
-def test_output_of_every_width_is_the_str_python_decodes(wide):
+@pytest.mark.parametrize("widest", ["", "€", "𝄞"])
+def test_output_of_every_width_is_the_str_python_decodes(wide, widest):
     # Plain text renders as itself: the str vorn builds from its UTF-8 output must be
     # the one Python's own decoder builds, at every place in an 8-byte word and a
-    # 16-byte block, after runs of ASCII and of such characters of every length.
+    # 16-byte block, after runs of ASCII and of such characters of every length, in
+    # a str of every width (`widest`, at the end of the line, sets it).
     for before in range(0, 34):
         for after in range(0, 20):
-            line = "a" * before + wide * (1 + after % 4) + "b" * after + wide * (after % 3)
+            line = "a" * before + wide * (1 + after % 4) + "b" * after + wide * (after % 3) + widest
             out = vorn.render_text(line)
             assert out == line + "\n"
             assert out == vorn.render_text(line.encode())

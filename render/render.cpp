@@ -39,8 +39,24 @@ bool valid_language_tag(std::string_view tag) noexcept {
 
 namespace {
 
-// The rendering of a text and options already checked.
-RenderResult render_checked(std::string_view text, const RenderOptions& options, RenderSink sink) {
+// The offset of the first NUL byte, or npos.
+std::size_t first_nul(std::string_view text) noexcept {
+  const void* nul = text.empty() ? nullptr : std::memchr(text.data(), '\0', text.size());
+  return nul == nullptr ? std::string_view::npos
+                        : static_cast<std::size_t>(static_cast<const char*>(nul) - text.data());
+}
+
+// Checks the options, then the text (`first_bad` gives the offset of the
+// first byte it refuses, or npos), then renders. One body for both entry
+// points: the renderers are inlined into it.
+RenderResult render_checked(std::string_view text, const RenderOptions& options, RenderSink sink,
+                            std::size_t (*first_bad)(std::string_view) noexcept) {
+  if (!options.lang.empty() && !valid_language_tag(options.lang)) {
+    return {RenderStatus::invalid_lang, 0};
+  }
+  if (const std::size_t bad = first_bad(text); bad != std::string_view::npos) {
+    return {RenderStatus::invalid_input, bad};
+  }
   render_detail::Output out(sink);
   switch (options.format) {
     case RenderFormat::json:
@@ -60,25 +76,12 @@ RenderResult render_checked(std::string_view text, const RenderOptions& options,
 }  // namespace
 
 RenderResult render(std::string_view text, const RenderOptions& options, RenderSink sink) {
-  if (!options.lang.empty() && !valid_language_tag(options.lang)) {
-    return {RenderStatus::invalid_lang, 0};
-  }
-  if (const std::size_t bad = find_invalid(text); bad != std::string_view::npos) {
-    return {RenderStatus::invalid_input, bad};
-  }
-  return render_checked(text, options, sink);
+  return render_checked(text, options, sink, find_invalid);
 }
 
 RenderResult render_well_formed(std::string_view text, const RenderOptions& options,
                                 RenderSink sink) {
-  if (!options.lang.empty() && !valid_language_tag(options.lang)) {
-    return {RenderStatus::invalid_lang, 0};
-  }
-  if (const void* nul = text.empty() ? nullptr : std::memchr(text.data(), '\0', text.size())) {
-    return {RenderStatus::invalid_input,
-            static_cast<std::size_t>(static_cast<const char*>(nul) - text.data())};
-  }
-  return render_checked(text, options, sink);
+  return render_checked(text, options, sink, first_nul);
 }
 
 }  // namespace vorn

@@ -43,6 +43,17 @@ def test_edges():
     assert vorn.arrow.render_html(pa.chunked_array([], pa.string())).to_pylist() == []
 
 
+@pytest.mark.parametrize("kind", [pa.string(), pa.large_string()])
+def test_rows_that_outgrow_the_first_guess(kind):
+    # "&" renders as "&amp;": the output outgrows its first buffer, the long row more than twice over, and
+    # the rows after each growth go on where they stopped.
+    rows = ["a&b" * 50, None, "&" * 100_000, "", "x :smile: &" * 40, "&"]
+    assert vorn.arrow.render_html(pa.array(rows, kind)).to_pylist() == one_at_a_time(vorn.render_html, rows)
+    assert vorn.arrow.render_html(pa.array(rows, kind), standalone=True).to_pylist() == one_at_a_time(
+        vorn.render_html, rows, standalone=True
+    )
+
+
 @pytest.mark.parametrize(
     "data,message",
     [

@@ -84,6 +84,11 @@ def _render_arrow(
     offsets: object,
     data: object,
     large: bool,
+    out_large: bool,
+    out_offsets: object,
+    out_data: object,
+    row: int,
+    used: int,
     sourcepos: bool,
     unsafe: bool,
     exact: bool,
@@ -91,4 +96,4 @@ def _render_arrow(
     title: Optional[str],
     css: Optional[str],
     lang: str,
-) -> tuple[bytes, bytes, bool]: ...
+) -> tuple[int, int, int]: ...

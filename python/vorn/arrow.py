@@ -65,13 +65,36 @@ def _render_array(array: pa.Array, format: str, options: tuple[object, ...]) -> 
     validity, offsets, data = array.buffers()
     if array.null_count == 0:
         validity = None
-    out_offsets, out_data, out_large = _vorn._render_arrow(
-        format, len(array), array.offset, validity, offsets, data, large, *options  # type: ignore[arg-type]
-    )
+    rows = len(array)
+    # The result's buffers come from Arrow's memory pool, which keeps freed
+    # memory for the next batch. The data buffer starts at a guess from the
+    # rows' bytes and grows when a row does not fit.
+    span = 0
+    if offsets is not None and data is not None and rows:
+        with memoryview(offsets) as raw, raw.cast("q" if large else "i") as bounds:
+            if len(bounds) > array.offset + rows:
+                span = min(max(bounds[array.offset + rows] - bounds[array.offset], 0), data.size)
+    guess = span + 2 * rows + 64 if format == "text" else span + span // 4 + 16 * rows + 64
+    out_large = large
+    out_offsets = pa.allocate_buffer((rows + 1) * (8 if out_large else 4))
+    out_data = pa.allocate_buffer(guess, resizable=True)
+    row = used = 0
+    while True:
+        row, used, why = _vorn._render_arrow(
+            format, rows, array.offset, validity, offsets, data, large,  # type: ignore[arg-type]
+            out_large, out_offsets, out_data, row, used, *options,  # type: ignore[arg-type]
+        )
+        if why == 0:
+            break
+        if why == 1:
+            out_data.resize(max(2 * out_data.size, used + 4096))
+        else:
+            # The output passed 2 GiB: 64-bit offsets, from the first row.
+            out_large, row, used = True, 0, 0
+            out_offsets = pa.allocate_buffer((rows + 1) * 8)
+    out_data.resize(used, shrink_to_fit=True)
     if validity is not None and array.offset != 0:
         # The bitmap of a slice starts mid-byte; the new array starts at row 0.
         validity = pc.is_valid(array).buffers()[1]
     kind = pa.large_string() if out_large else pa.string()
-    return pa.Array.from_buffers(
-        kind, len(array), [validity, pa.py_buffer(out_offsets), pa.py_buffer(out_data)], null_count=array.null_count
-    )
+    return pa.Array.from_buffers(kind, rows, [validity, out_offsets, out_data], null_count=array.null_count)

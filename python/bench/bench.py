@@ -171,6 +171,7 @@ def bench_arrow(texts: dict[str, str], rounds: int) -> None:
     size = array.nbytes
     medians = race(rounds, {
         "vorn.arrow.render_text": lambda: vorn.arrow.render_text(array),
+        "vorn.arrow.render_text, 1 thread": lambda: vorn.arrow.render_text(array, threads=1),
         "loop over a list of str": lambda: [vorn.render_text(m) for m in messages],
         "loop over the array": lambda: pa.array([vorn.render_text(m) for m in array.to_pylist()], pa.string()),
     })

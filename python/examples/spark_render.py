@@ -24,8 +24,9 @@ import vorn.arrow
 def render_batches(batches: Iterator[pa.RecordBatch], column: str) -> Iterator[pa.RecordBatch]:
     for batch in batches:
         text = batch.column(column)
+        # Spark already runs a task on each core: one thread a batch.
         yield pa.RecordBatch.from_arrays(
-            [*batch.columns, vorn.arrow.render_text(text), vorn.arrow.render_html(text)],
+            [*batch.columns, vorn.arrow.render_text(text, threads=1), vorn.arrow.render_html(text, threads=1)],
             names=[*batch.schema.names, "plain", "html"],
         )
 

@@ -9,12 +9,17 @@
 #include <nanobind/stl/string.h>
 #include <nanobind/stl/tuple.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <tuple>
+#include <vector>
 #include <vorn/vorn.hpp>  // find_invalid
 
 #include "bindings.hpp"
@@ -70,63 +75,73 @@ struct Target {
   }
 };
 
-// Renders rows [`from`, `length`) of the array whose row 0 is row `first`
-// of its buffers. Returns the row reached: `length`, or the row that did not
-// fit (`out.full`) or was refused (`out.error`), or where the output passed
-// what `OutOffset` can hold.
-template <class Offset, class OutOffset>
-std::size_t render_rows(const BufferView& validity, const BufferView& offsets, const BufferView& data,
-                        std::size_t length, std::size_t first, std::size_t from, const RenderOptions& options,
-                        Target& out) {
-  if (offsets.size() < (first + length + 1) * sizeof(Offset)) {
-    out.error = "vorn: the array's offsets buffer is too short";
-    return from;
-  }
-  const unsigned char* bits = validity.data();
-  if (bits != nullptr && validity.size() * 8 < first + length) {
-    out.error = "vorn: the array's validity buffer is too short";
-    return from;
-  }
-  const char* bytes = reinterpret_cast<const char*>(data.data());
-  auto offset_at = [&offsets](std::size_t row) {
+// An array's rows as its buffers hold them, the buffers' sizes checked.
+template <class Offset>
+struct Rows {
+  const unsigned char* bits;  // validity, or null
+  const unsigned char* offsets;
+  const char* bytes;
+  std::size_t size;  // of `bytes`
+  std::size_t length;
+  std::size_t first;  // row 0's place in the buffers
+
+  Offset at(std::size_t i) const noexcept {
     Offset o = 0;
-    std::memcpy(&o, offsets.data() + row * sizeof(Offset), sizeof(Offset));
+    std::memcpy(&o, offsets + (first + i) * sizeof(Offset), sizeof(Offset));
     return o;
-  };
+  }
+  bool valid(std::size_t i) const noexcept {
+    const std::size_t row = first + i;
+    return bits == nullptr || ((bits[row >> 3] >> (row & 7)) & 1) != 0;
+  }
+};
+
+template <class OutOffset>
+void put_offset(Target& out, std::size_t i, std::size_t at) noexcept {
+  const auto v = static_cast<OutOffset>(at);
+  std::memcpy(out.offsets + i * sizeof(OutOffset), &v, sizeof(OutOffset));
+}
+
+// Renders rows [`from`, `to`), naming a refused row counting from
+// `named_from`. Returns the row reached: `to`, or the row that did not fit
+// (`out.full`) or was refused (`out.error`), or where the output passed what
+// `OutOffset` can hold.
+template <class Offset, class OutOffset>
+std::size_t render_rows(const Rows<Offset>& rows, std::size_t from, std::size_t to,
+                        std::size_t named_from, const RenderOptions& options, Target& out) {
   // The rows' bytes checked in one pass, instead of a check a row: where all
   // of them are well-formed UTF-8 without NUL, so is every row that starts
   // and ends on a character's first byte within them. Where they are not
   // (a bad row, or bytes under a null), each row is checked on its own.
-  const Offset lo = offset_at(first + from);
-  const Offset hi = offset_at(first + length);
-  const bool all_well_formed = lo >= 0 && hi >= lo && static_cast<std::size_t>(hi) <= data.size() &&
-                               find_invalid(std::string_view(bytes + lo, static_cast<std::size_t>(hi - lo))) ==
-                                   std::string_view::npos;
+  const Offset lo = rows.at(from);
+  const Offset hi = rows.at(to);
+  const bool all_well_formed =
+      lo >= 0 && hi >= lo && static_cast<std::size_t>(hi) <= rows.size &&
+      find_invalid(std::string_view(rows.bytes + lo, static_cast<std::size_t>(hi - lo))) ==
+          std::string_view::npos;
   auto starts_a_character = [&](Offset at) {
-    return at == hi || (static_cast<unsigned char>(bytes[at]) & 0xC0) != 0x80;
+    return at == hi || (static_cast<unsigned char>(rows.bytes[at]) & 0xC0) != 0x80;
   };
-  auto put_offset = [&out](std::size_t i, std::size_t at) {
-    const auto v = static_cast<OutOffset>(at);
-    std::memcpy(out.offsets + i * sizeof(OutOffset), &v, sizeof(OutOffset));
-  };
-  if (from == 0) put_offset(0, 0);
+  if (from == 0) put_offset<OutOffset>(out, 0, 0);
   const RenderSink sink{&out, &Target::write};
-  for (std::size_t i = from; i < length; ++i) {
-    const std::size_t row = first + i;
-    const Offset b = offset_at(row);
-    const Offset e = offset_at(row + 1);
-    const bool valid = bits == nullptr || ((bits[row >> 3] >> (row & 7)) & 1) != 0;
-    if (valid) {
-      if (b < 0 || e < b || static_cast<std::size_t>(e) > data.size()) {
-        out.error = "vorn: row " + std::to_string(i) + ": its offsets lie outside the array's data";
+  for (std::size_t i = from; i < to; ++i) {
+    if (rows.valid(i)) {
+      const Offset b = rows.at(i);
+      const Offset e = rows.at(i + 1);
+      if (b < 0 || e < b || static_cast<std::size_t>(e) > rows.size) {
+        out.error = "vorn: row " + std::to_string(named_from + i) +
+                    ": its offsets lie outside the array's data";
         return i;
       }
-      const std::string_view text(bytes + b, static_cast<std::size_t>(e - b));
+      const std::string_view text(rows.bytes + b, static_cast<std::size_t>(e - b));
       const std::size_t row_at = out.used;
-      const bool vouched = all_well_formed && b >= lo && e <= hi && starts_a_character(b) && starts_a_character(e);
-      const RenderResult r = vouched ? render_well_formed(text, options, sink) : render(text, options, sink);
+      const bool vouched =
+          all_well_formed && b >= lo && e <= hi && starts_a_character(b) && starts_a_character(e);
+      const RenderResult r =
+          vouched ? render_well_formed(text, options, sink) : render(text, options, sink);
       if (r.status == RenderStatus::invalid_input) {
-        out.error = "vorn: row " + std::to_string(i) + ": " + refused_in(text, r.invalid_at, false);
+        out.error = "vorn: row " + std::to_string(named_from + i) + ": " +
+                    refused_in(text, r.invalid_at, false);
         return i;
       }
       if (out.full) {
@@ -135,23 +150,128 @@ std::size_t render_rows(const BufferView& validity, const BufferView& offsets, c
       }
       if (out.used > static_cast<std::size_t>(std::numeric_limits<OutOffset>::max())) return i;
     }
-    put_offset(i + 1, out.used);
+    put_offset<OutOffset>(out, i + 1, out.used);
   }
-  return length;
+  return to;
+}
+
+// Renders rows [`from`, `length`) on up to `threads` threads, each a run of
+// rows of about the same bytes (at least `piece_bytes`), into its own part of
+// the data buffer's free space, shared in proportion to those bytes. The
+// parts are then moved together, in order, and their offsets with them. A
+// run that did not fit (or holds a refused row) ends the rows joined: the
+// runs after it are dropped, and the caller goes on from its row as from
+// any row that did not fit. Returns the row reached, as render_rows does.
+template <class Offset, class OutOffset>
+std::size_t render_in_runs(const Rows<Offset>& rows, std::size_t from, std::size_t named_from,
+                           const RenderOptions& options, Target& out, std::size_t threads,
+                           std::size_t piece_bytes) {
+  const Offset lo = rows.at(from);
+  const Offset hi = rows.at(rows.length);
+  const std::size_t span = lo >= 0 && hi >= lo ? static_cast<std::size_t>(hi - lo) : 0;
+  const std::size_t runs =
+      std::min({threads, span / std::max<std::size_t>(piece_bytes, 1), rows.length - from});
+  // With 32-bit offsets, a run's place in a buffer past 2 GiB could pass
+  // what they hold before the runs are moved together.
+  const bool fits =
+      sizeof(OutOffset) == 8 ||
+      out.capacity <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+  if (runs < 2 || !fits)
+    return render_rows<Offset, OutOffset>(rows, from, rows.length, named_from, options, out);
+
+  std::vector<std::size_t> cut(runs + 1);
+  cut[0] = from;
+  cut[runs] = rows.length;
+  for (std::size_t k = 1; k < runs; ++k) {
+    // The first row that starts at or past k/runs of the bytes.
+    const auto goal = static_cast<Offset>(static_cast<std::size_t>(lo) + span / runs * k);
+    std::size_t a = cut[k - 1], b = rows.length;
+    while (a < b) {
+      const std::size_t mid = a + (b - a) / 2;
+      if (rows.at(mid) < goal) {
+        a = mid + 1;
+      } else {
+        b = mid;
+      }
+    }
+    cut[k] = a;
+  }
+  // Run k's part of the buffer is [edge[k], edge[k + 1]).
+  std::vector<std::size_t> edge(runs + 1);
+  edge[0] = out.used;
+  edge[runs] = out.capacity;
+  const std::size_t free = out.capacity - out.used;
+  for (std::size_t k = 1; k < runs; ++k) {
+    const double before = static_cast<double>(rows.at(cut[k]) - lo) / static_cast<double>(span);
+    const auto share =
+        static_cast<std::size_t>(std::clamp(before, 0.0, 1.0) * static_cast<double>(free));
+    edge[k] = std::clamp(out.used + std::min(share, free), edge[k - 1], out.capacity);
+  }
+  std::vector<Target> parts;
+  parts.reserve(runs);
+  for (std::size_t k = 0; k < runs; ++k)
+    parts.push_back(Target{out.offsets, out.data, edge[k + 1], edge[k], false, {}});
+  std::vector<std::size_t> reached(runs);
+  auto run = [&](std::size_t k) noexcept {
+    try {
+      reached[k] =
+          render_rows<Offset, OutOffset>(rows, cut[k], cut[k + 1], named_from, options, parts[k]);
+    } catch (const std::bad_alloc&) {
+      parts[k].error = "vorn: out of memory";
+      reached[k] = cut[k];
+    }
+  };
+  {
+    std::vector<std::thread> others;
+    others.reserve(runs - 1);
+    std::size_t started = 1;
+    try {
+      for (; started < runs; ++started) others.emplace_back(run, started);
+    } catch (const std::system_error&) {
+      // No more threads to be had: this one renders the rest.
+    }
+    run(0);
+    for (std::size_t k = started; k < runs; ++k) run(k);
+    for (std::thread& t : others) t.join();
+  }
+  // The parts moved together, in order, up to the first that stopped short.
+  std::size_t end = out.used;
+  for (std::size_t k = 0; k < runs; ++k) {
+    Target& part = parts[k];
+    const std::size_t gap = edge[k] - end;
+    if (gap != 0) {
+      std::memmove(out.data + end, out.data + edge[k], part.used - edge[k]);
+      for (std::size_t i = cut[k]; i < reached[k]; ++i) {
+        OutOffset o;
+        std::memcpy(&o, out.offsets + (i + 1) * sizeof(OutOffset), sizeof(OutOffset));
+        put_offset<OutOffset>(out, i + 1, static_cast<std::size_t>(o) - gap);
+      }
+    }
+    end = part.used - gap;
+    if (reached[k] != cut[k + 1] || part.error) {
+      out.used = end;
+      out.full = part.full;
+      out.error = std::move(part.error);
+      return reached[k];
+    }
+  }
+  out.used = end;
+  return rows.length;
 }
 
 // Renders rows [`row`, `length`) into `out_offsets` (room for every row's,
 // 64-bit when `out_large`) and `out_data`, whose first `used` bytes hold the
-// rows before. Returns (the row reached, the bytes used, why it stopped:
-// 0 done, 1 the data buffer is full (grow it and go on from that row), 2 the
-// output passed 2 GiB with 32-bit offsets (start again with 64-bit ones)).
-std::tuple<std::size_t, std::size_t, int> render_arrow(const std::string& format, std::size_t length,
-                                                       std::size_t offset, nb::handle validity, nb::handle offsets,
-                                                       nb::handle data, bool large, bool out_large,
-                                                       nb::handle out_offsets, nb::handle out_data, std::size_t row,
-                                                       std::size_t used, bool sourcepos, bool unsafe, bool exact,
-                                                       bool standalone, nb::handle title, nb::handle css,
-                                                       nb::handle lang) {
+// rows before, on up to `threads` threads (at least `piece_bytes` of rows
+// each); an error names a row counting from `named_from`. Returns (the row
+// reached, the bytes used, why it stopped: 0 done, 1 the data buffer is full
+// (grow it and go on from that row), 2 the output passed 2 GiB with 32-bit
+// offsets (start again with 64-bit ones)).
+std::tuple<std::size_t, std::size_t, int> render_arrow(
+    const std::string& format, std::size_t length, std::size_t offset, nb::handle validity,
+    nb::handle offsets, nb::handle data, bool large, bool out_large, nb::handle out_offsets,
+    nb::handle out_data, std::size_t row, std::size_t used, std::size_t named_from,
+    std::size_t threads, std::size_t piece_bytes, bool sourcepos, bool unsafe, bool exact,
+    bool standalone, nb::handle title, nb::handle css, nb::handle lang) {
   const RenderFormat f = format == "html" ? RenderFormat::html : RenderFormat::text;
   CallOptions options(f, sourcepos, unsafe, exact, standalone, title, css, lang);
   // As for a str: positions count code points.
@@ -162,15 +282,32 @@ std::tuple<std::size_t, std::size_t, int> render_arrow(const std::string& format
   if (offsets_out.size() < (length + 1) * width || used > data_out.size() || row > length) {
     throw nb::value_error("vorn: the output buffers are too short");
   }
-  Target target{offsets_out.data(), reinterpret_cast<char*>(data_out.data()), data_out.size(), used, false, {}};
+  if (offsets_view.size() < (offset + length + 1) * (large ? 8 : 4)) {
+    throw nb::value_error("vorn: the array's offsets buffer is too short");
+  }
+  if (validity_view.data() != nullptr && validity_view.size() * 8 < offset + length) {
+    throw nb::value_error("vorn: the array's validity buffer is too short");
+  }
+  Target target{offsets_out.data(),
+                reinterpret_cast<char*>(data_out.data()),
+                data_out.size(),
+                used,
+                false,
+                {}};
   std::size_t reached;
   {
     nb::gil_scoped_release released;
     auto run = [&]<class Offset>(Offset) {
-      return out_large ? render_rows<Offset, std::int64_t>(validity_view, offsets_view, data_view, length, offset,
-                                                           row, options.render, target)
-                       : render_rows<Offset, std::int32_t>(validity_view, offsets_view, data_view, length, offset,
-                                                           row, options.render, target);
+      const Rows<Offset> rows{validity_view.data(),
+                              offsets_view.data(),
+                              reinterpret_cast<const char*>(data_view.data()),
+                              data_view.size(),
+                              length,
+                              offset};
+      return out_large ? render_in_runs<Offset, std::int64_t>(rows, row, named_from, options.render,
+                                                              target, threads, piece_bytes)
+                       : render_in_runs<Offset, std::int32_t>(rows, row, named_from, options.render,
+                                                              target, threads, piece_bytes);
     };
     reached = large ? run(std::int64_t{}) : run(std::int32_t{});
   }
@@ -184,9 +321,10 @@ std::tuple<std::size_t, std::size_t, int> render_arrow(const std::string& format
 void bind_arrow(nb::module_& m) {
   m.def("_render_arrow", &render_arrow, nb::arg("format"), nb::arg("length"), nb::arg("offset"),
         nb::arg("validity").none(), nb::arg("offsets"), nb::arg("data").none(), nb::arg("large"),
-        nb::arg("out_large"), nb::arg("out_offsets"), nb::arg("out_data"), nb::arg("row"), nb::arg("used"),
-        nb::arg("sourcepos"), nb::arg("unsafe"), nb::arg("exact"), nb::arg("standalone"), nb::arg("title").none(),
-        nb::arg("css").none(), nb::arg("lang").none());
+        nb::arg("out_large"), nb::arg("out_offsets"), nb::arg("out_data"), nb::arg("row"),
+        nb::arg("used"), nb::arg("named_from"), nb::arg("threads"), nb::arg("piece_bytes"),
+        nb::arg("sourcepos"), nb::arg("unsafe"), nb::arg("exact"), nb::arg("standalone"),
+        nb::arg("title").none(), nb::arg("css").none(), nb::arg("lang").none());
 }
 
 }  // namespace vorn::py

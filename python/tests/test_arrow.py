@@ -44,14 +44,15 @@ def test_edges():
 
 
 @pytest.mark.parametrize("kind", [pa.string(), pa.large_string()])
-def test_rows_that_outgrow_the_first_guess(kind):
+@pytest.mark.parametrize("threads", [1, 3])
+def test_rows_that_outgrow_the_first_guess(kind, threads, small_pieces):
     # "&" renders as "&amp;": the output outgrows its first buffer, the long row more than twice over, and
-    # the rows after each growth go on where they stopped.
-    rows = ["a&b" * 50, None, "&" * 100_000, "", "x :smile: &" * 40, "&"]
-    assert vorn.arrow.render_html(pa.array(rows, kind)).to_pylist() == one_at_a_time(vorn.render_html, rows)
-    assert vorn.arrow.render_html(pa.array(rows, kind), standalone=True).to_pylist() == one_at_a_time(
-        vorn.render_html, rows, standalone=True
-    )
+    # the rows after each growth go on where they stopped. With threads, a run that outgrows its part of
+    # the buffer stops the runs after it, which go on from there.
+    rows = ["a&b" * 50, None, "&" * 100_000, "", "x :smile: &" * 40, "&"] + ["&" * 300, "plain " * 60] * 20
+    for options in ({}, {"standalone": True}):
+        got = vorn.arrow.render_html(pa.array(rows, kind), threads=threads, **options)
+        assert got.to_pylist() == one_at_a_time(vorn.render_html, rows, **options)
 
 
 @pytest.mark.parametrize(
@@ -90,6 +91,41 @@ def test_rows_are_judged_one_by_one():
     # Ill-formed bytes under a null row leave the other rows as they are.
     out = vorn.arrow.render_text(string_array([0, 2, 4, 6], b"\xc3\xa9\xff\x00ok", validity=bytes([0b101])))
     assert out.to_pylist() == ["\u00e9\n", None, "ok\n"]
+
+
+@pytest.fixture
+def small_pieces(monkeypatch):
+    # Pieces of a few rows, so that the test arrays are shared among threads.
+    monkeypatch.setattr(vorn.arrow, "_PIECE_BYTES", 256)
+
+
+@pytest.mark.parametrize("kind", [pa.string(), pa.large_string()])
+def test_threads_share_the_rows_and_join_them(kind, small_pieces):
+    array = pa.array(ROWS, type=kind)
+    html = one_at_a_time(vorn.render_html, ROWS)
+    for threads in (2, 3, 7):
+        out = vorn.arrow.render_html(array, threads=threads)
+        assert out.type == kind and out.null_count == array.null_count and out.to_pylist() == html
+        sliced = vorn.arrow.render_text(array.slice(5, 150), threads=threads)
+        assert sliced.to_pylist() == one_at_a_time(vorn.render_text, ROWS[5:155])
+        chunked = vorn.arrow.render_html(pa.chunked_array([array.slice(0, 13), array.slice(13)]), threads=threads)
+        assert [len(c) for c in chunked.chunks] == [13, len(ROWS) - 13] and chunked.to_pylist() == html
+
+
+@pytest.mark.parametrize("threads", [1, 4])
+def test_a_bad_row_is_named_by_its_place_in_the_whole_array(threads, small_pieces):
+    rows = ["x" * 300] * 10 + ["a\x00"] + ["y" * 300] * 10 + ["\x00"]
+    message = r"^vorn: row 10: the text holds a NUL byte at byte offset 1 \(line 1, column 2\)$"
+    with pytest.raises(ValueError, match=message):
+        vorn.arrow.render_text(pa.array(rows), threads=threads)
+    with pytest.raises(ValueError, match=message):
+        vorn.arrow.render_text(pa.chunked_array([rows[:4], rows[4:]]), threads=threads)
+
+
+@pytest.mark.parametrize("threads", [0, -1, 1.5, True, "2"])
+def test_threads_must_be_a_whole_number(threads):
+    with pytest.raises(ValueError, match="vorn: threads must be a whole number from 1"):
+        vorn.arrow.render_text(pa.array(["x"]), threads=threads)
 
 
 @pytest.mark.parametrize("value", [pa.array([1, 2]), pa.array([b"x"]), ["a", "b"], "a"])

@@ -12,6 +12,7 @@ row and the byte offset. Needs ``pyarrow`` (``pip install vorn[arrow]``).
 
 from __future__ import annotations
 
+import os
 from typing import Optional, Union
 
 import pyarrow as pa
@@ -22,6 +23,10 @@ from . import _vorn
 __all__ = ["render_html", "render_text"]
 
 Strings = Union[pa.Array, pa.ChunkedArray]
+
+# A thread takes at least this many bytes of rows: below it, starting the
+# thread and moving its output into place would cost more than it saves.
+_PIECE_BYTES = 1 << 20
 
 
 def render_html(
@@ -34,28 +39,45 @@ def render_html(
     title: Optional[str] = None,
     css: Optional[str] = None,
     lang: str = "en",
+    threads: Optional[int] = None,
 ) -> Strings:
-    """Each row as :func:`vorn.render_html` renders it."""
-    return _render(array, "html", sourcepos, unsafe, exact, standalone, title, css, lang)
+    """Each row as :func:`vorn.render_html` renders it.
+
+    ``threads``: how many threads share a large array (at least 1 MiB of rows each); by default
+    one for each CPU the process may run on. Pass 1 where batches already run in parallel, as in
+    Spark's tasks.
+    """
+    return _render(array, "html", threads, (sourcepos, unsafe, exact, standalone, title, css, lang))
 
 
-def render_text(array: Strings, *, exact: bool = False) -> Strings:
-    """Each row as :func:`vorn.render_text` renders it."""
-    return _render(array, "text", False, False, exact, False, None, None, "en")
+def render_text(array: Strings, *, exact: bool = False, threads: Optional[int] = None) -> Strings:
+    """Each row as :func:`vorn.render_text` renders it; ``threads`` as for :func:`render_html`."""
+    return _render(array, "text", threads, (False, False, exact, False, None, None, "en"))
 
 
-def _render(array: Strings, format: str, *options: object) -> Strings:
+def _render(array: Strings, format: str, threads: Optional[int], options: tuple[object, ...]) -> Strings:
+    if threads is None:
+        threads = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else (os.cpu_count() or 1)
+    elif isinstance(threads, bool) or not isinstance(threads, int) or threads < 1:
+        raise ValueError(f"vorn: threads must be a whole number from 1, not {threads!r}")
     if isinstance(array, pa.ChunkedArray):
-        chunks = [_render_array(chunk, format, options) for chunk in array.chunks]
+        chunks = []
+        first = 0
+        for chunk in array.chunks:
+            chunks.append(_render_array(chunk, format, options, threads, first))
+            first += len(chunk)
         large = pa.types.is_large_string(array.type) or any(pa.types.is_large_string(c.type) for c in chunks)
         kind = pa.large_string() if large else pa.string()
         return pa.chunked_array([c.cast(kind) if c.type != kind else c for c in chunks], type=kind)
     if not isinstance(array, pa.Array):
         raise TypeError(f"vorn: expected a pyarrow string array, not {type(array).__name__}")
-    return _render_array(array, format, options)
+    return _render_array(array, format, options, threads, 0)
 
 
-def _render_array(array: pa.Array, format: str, options: tuple[object, ...]) -> pa.Array:
+def _render_array(
+    array: pa.Array, format: str, options: tuple[object, ...], threads: int, first_row: int
+) -> pa.Array:
+    """The array rendered; a refused row is named counting from `first_row`."""
     if pa.types.is_string(array.type):
         large = False
     elif pa.types.is_large_string(array.type):
@@ -81,8 +103,9 @@ def _render_array(array: pa.Array, format: str, options: tuple[object, ...]) -> 
     row = used = 0
     while True:
         row, used, why = _vorn._render_arrow(
-            format, rows, array.offset, validity, offsets, data, large,  # type: ignore[arg-type]
-            out_large, out_offsets, out_data, row, used, *options,  # type: ignore[arg-type]
+            format, rows, array.offset, validity, offsets, data, large,
+            out_large, out_offsets, out_data, row, used, first_row, threads, _PIECE_BYTES,
+            *options,  # type: ignore[arg-type]
         )
         if why == 0:
             break

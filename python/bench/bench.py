@@ -148,12 +148,14 @@ def bench_threads(texts: dict[str, str], rounds: int) -> None:
     print("== threads: 64 KB documents, vorn.render_html, 1 thread against 2")
     documents = [d for text in texts.values() for d in cut(text, 65_536)]
     size = sum(len(d.encode()) for d in documents)
-    half = len(documents) // 2
+    # Every other document to each thread: halves in order would give each thread one corpus, and the
+    # corpora differ in cost, so one thread would wait for the other at the end.
+    evens, odds = documents[0::2], documents[1::2]
     with ThreadPoolExecutor(max_workers=2) as pool:
 
         def two() -> None:
-            a = pool.submit(lambda: [vorn.render_html(d) for d in documents[:half]])
-            b = pool.submit(lambda: [vorn.render_html(d) for d in documents[half:]])
+            a = pool.submit(lambda: [vorn.render_html(d) for d in evens])
+            b = pool.submit(lambda: [vorn.render_html(d) for d in odds])
             a.result(), b.result()
 
         medians = race(rounds, {"1 thread": lambda: [vorn.render_html(d) for d in documents], "2 threads": two})

@@ -6,8 +6,10 @@
 
 The arrays are ``pyarrow`` string or large-string arrays, or chunked arrays of them. The result
 has the same length and nulls; it is of the same type, or large-string where the rendered rows
-pass 2 GiB. A row that is not well-formed UTF-8 or holds a NUL raises ``ValueError`` naming the
-row and the byte offset. Needs ``pyarrow`` (``pip install vorn[arrow]``).
+pass 2 GiB. Its buffers come from pyarrow's memory pool. A large array is shared among threads
+(``threads=``). A row that is not well-formed UTF-8 or holds a NUL raises ``ValueError`` naming
+the row (its place in the whole array, for a chunked one) and the byte offset. Needs ``pyarrow``
+(``pip install vorn[arrow]``).
 """
 
 from __future__ import annotations

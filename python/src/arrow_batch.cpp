@@ -12,11 +12,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <limits>
-#include <new>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -212,12 +211,15 @@ std::size_t render_in_runs(const Rows<Offset>& rows, std::size_t from, std::size
   for (std::size_t k = 0; k < runs; ++k)
     parts.push_back(Target{out.offsets, out.data, edge[k + 1], edge[k], false, {}});
   std::vector<std::size_t> reached(runs);
+  // Nothing may leave a thread: what a run throws is thrown again here, as
+  // the same rows on this thread would have thrown it.
+  std::vector<std::exception_ptr> thrown(runs);
   auto run = [&](std::size_t k) noexcept {
     try {
       reached[k] =
           render_rows<Offset, OutOffset>(rows, cut[k], cut[k + 1], named_from, options, parts[k]);
-    } catch (const std::bad_alloc&) {
-      parts[k].error = "vorn: out of memory";
+    } catch (...) {
+      thrown[k] = std::current_exception();
       reached[k] = cut[k];
     }
   };
@@ -227,8 +229,9 @@ std::size_t render_in_runs(const Rows<Offset>& rows, std::size_t from, std::size
     std::size_t started = 1;
     try {
       for (; started < runs; ++started) others.emplace_back(run, started);
-    } catch (const std::system_error&) {
-      // No more threads to be had: this one renders the rest.
+    } catch (...) {
+      // No more threads to be had (a thread's start failed): this one
+      // renders the rest, and those started are still joined.
     }
     run(0);
     for (std::size_t k = started; k < runs; ++k) run(k);
@@ -237,6 +240,7 @@ std::size_t render_in_runs(const Rows<Offset>& rows, std::size_t from, std::size
   // The parts moved together, in order, up to the first that stopped short.
   std::size_t end = out.used;
   for (std::size_t k = 0; k < runs; ++k) {
+    if (thrown[k]) std::rethrow_exception(thrown[k]);
     Target& part = parts[k];
     const std::size_t gap = edge[k] - end;
     if (gap != 0) {

@@ -71,26 +71,43 @@ inline constexpr std::uint8_t utf8_next[9 * 16] = {
 
 inline constexpr unsigned char utf8_ill_formed = 8;
 
+// The same automaton with each byte's transitions in one word: state s's
+// next state, times six, in bits 6s to 6s + 5. A step is then one shift that
+// depends on the step before (x86's shift takes its count's low six bits,
+// so the mask costs nothing), where the table above takes three.
+struct Utf8Rows {
+  std::uint64_t of[256] = {};
+  constexpr Utf8Rows() {
+    for (int c = 0; c < 256; ++c) {
+      for (unsigned s = 0; s <= utf8_ill_formed; ++s) {
+        const std::uint64_t next = utf8_next[s * 16 + utf8_classes.of[c]];
+        of[c] |= next * 6 << (s * 6);
+      }
+    }
+  }
+};
+inline constexpr Utf8Rows utf8_rows{};
+
 }  // namespace
 
-// A token of four to eight bytes that holds no line feed (most pieces of a
-// stream of text in other scripts than Latin): checked by the automaton,
-// from where the piece before left off, and appended to the unfinished
-// line. False, with nothing done, for anything else, which the general
-// path then takes.
-bool RenderStream::take_token(std::string_view piece) noexcept {
+// A token of four to eight bytes with no line feed nor NUL (most pieces of
+// a stream of text in other scripts than Latin), its first and last four
+// bytes given: checked by the automaton, from where the piece before left
+// off, and appended to the unfinished line, which has room for eight bytes.
+// False, with nothing done, if it is ill-formed: the general path then says
+// where.
+bool RenderStream::take_token(std::string_view piece, std::uint32_t first,
+                              std::uint32_t last) noexcept {
   const std::size_t n = piece.size();
-  render_detail::LineBytes* const line = line_.bytes;
-  if (line == nullptr || n - 4 > 4 || line->capacity - line->size < 8) return false;
-  std::uint32_t first;
-  std::uint32_t last;
-  std::memcpy(&first, piece.data(), 4);
-  std::memcpy(&last, piece.data() + n - 4, 4);
-  const std::uint64_t lf = (first | std::uint64_t{last} << 32) ^ 0x0A0A0A0A0A0A0A0Aull;
-  if (((lf - 0x0101010101010101ull) & ~lf & 0x8080808080808080ull) != 0) return false;
   const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
-  unsigned state = utf8_state_;
-  for (std::size_t i = 0; i < n; ++i) state = utf8_next[state * 16 + utf8_classes.of[p[i]]];
+  std::uint64_t at = utf8_state_ * 6u;
+  // Four bytes at least: those without a loop.
+  at = utf8_rows.of[p[0]] >> (at & 63);
+  at = utf8_rows.of[p[1]] >> (at & 63);
+  at = utf8_rows.of[p[2]] >> (at & 63);
+  at = utf8_rows.of[p[3]] >> (at & 63);
+  for (std::size_t i = 4; i < n; ++i) at = utf8_rows.of[p[i]] >> (at & 63);
+  const unsigned state = static_cast<unsigned>(at & 63) / 6;
   if (state == utf8_ill_formed) return false;
   if (state != 0) {
     // The last character is cut: where its lead byte lies (in this piece,
@@ -101,6 +118,7 @@ bool RenderStream::take_token(std::string_view piece) noexcept {
     lead_at_ = offset_ + lead;
   }
   utf8_state_ = static_cast<unsigned char>(state);
+  render_detail::LineBytes* const line = line_.bytes;
   char* const to = line->data + line->size;
   std::memcpy(to, &first, 4);
   std::memcpy(to + n - 4, &last, 4);
@@ -140,7 +158,6 @@ RenderResult RenderStream::fail(RenderResult r) {
 RenderResult RenderStream::push_any(std::string_view piece) {
   if (finished_) return {RenderStatus::closed, 0};
   if (impl_ == nullptr) return state_;
-  if (take_token(piece)) return {};
   const RenderResult r = push_bytes(piece);
   if (line_.to == nullptr && impl_ != nullptr && impl_->started()) {
     line_.to = impl_.get();

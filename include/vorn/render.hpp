@@ -246,12 +246,13 @@ class RenderStream {
   RenderStream& operator=(RenderStream&&) noexcept;
 
   RenderResult push(std::string_view piece) {
-    // A token of ASCII that finishes no line, most pieces of a token
-    // stream, only lengthens the unfinished line: appended right here, its
-    // first and last four bytes (they may overlap) tested as one word.
+    // A token of four to eight bytes that finishes no line, most pieces of a
+    // token stream, only lengthens the unfinished line. Its first and last
+    // four bytes (they may overlap) are tested as one word: a token of ASCII
+    // is appended right here, any other once its UTF-8 is checked.
     render_detail::LineBytes* const line = line_.bytes;
     const std::size_t n = piece.size();
-    if (line != nullptr && utf8_state_ == 0 && n - 4 <= 4 && line->capacity - line->size >= 8) {
+    if (line != nullptr && n - 4 <= 4 && line->capacity - line->size >= 8) {
       std::uint32_t first;
       std::uint32_t last;
       std::memcpy(&first, piece.data(), 4);
@@ -259,14 +260,18 @@ class RenderStream {
       const std::uint64_t word = first | std::uint64_t{last} << 32;
       constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
       const std::uint64_t lf = word ^ (ones * '\n');
-      // No byte above 0x7F, none zero, none a line feed.
-      if (((word | ((word - ones) & ~word) | ((lf - ones) & ~lf)) & highs) == 0) {
-        char* const to = line->data + line->size;
-        std::memcpy(to, &first, 4);
-        std::memcpy(to + n - 4, &last, 4);
-        line->size += n;
-        offset_ += n;
-        return {};
+      // None zero, none a line feed.
+      if (((((word - ones) & ~word) | ((lf - ones) & ~lf)) & highs) == 0) {
+        if ((word & highs) != 0 || utf8_state_ != 0) {
+          if (take_token(piece, first, last)) return {};
+        } else {
+          char* const to = line->data + line->size;
+          std::memcpy(to, &first, 4);
+          std::memcpy(to + n - 4, &last, 4);
+          line->size += n;
+          offset_ += n;
+          return {};
+        }
       }
     }
     return push_any(piece);
@@ -291,7 +296,7 @@ class RenderStream {
   RenderStream(const RenderOptions& options, std::unique_ptr<Writer> write);
   RenderResult push_any(std::string_view piece);
   RenderResult push_bytes(std::string_view piece);
-  bool take_token(std::string_view piece) noexcept;
+  bool take_token(std::string_view piece, std::uint32_t first, std::uint32_t last) noexcept;
   std::size_t step(const unsigned char* p, std::size_t i, std::size_t n, bool& lf,
                    std::size_t& bad_at) noexcept;
   RenderResult fail(RenderResult r);

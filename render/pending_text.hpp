@@ -14,6 +14,10 @@ namespace vorn::render_detail {
 // without a call.
 class PendingText {
  public:
+  // Bytes past the end that may be read (not written): a check sixteen
+  // bytes at a time needs no loop of its own for the last few.
+  static constexpr std::size_t slack = 16;
+
   std::size_t size() const noexcept { return bytes_.size; }
   bool empty() const noexcept { return bytes_.size == 0; }
   const char* data() const noexcept { return bytes_.data; }
@@ -53,7 +57,8 @@ class PendingText {
   void grow(std::size_t n) {
     std::size_t capacity = bytes_.capacity < 256 ? 256 : bytes_.capacity * 2;
     while (capacity - bytes_.size < n) capacity *= 2;
-    std::unique_ptr<char[]> bigger(new char[capacity]);
+    // Past the capacity, `slack` bytes that a vector may read.
+    std::unique_ptr<char[]> bigger(new char[capacity + slack]());
     if (bytes_.size != 0) std::memcpy(bigger.get(), bytes_.data, bytes_.size);
     storage_ = std::move(bigger);
     bytes_.data = storage_.get();

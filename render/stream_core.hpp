@@ -33,6 +33,7 @@
 #include "escape.hpp"
 #include "line_state.hpp"
 #include "output.hpp"
+#include "plain_line.hpp"
 #include "positions.hpp"
 #include "renderers.hpp"
 
@@ -152,12 +153,12 @@ class StreamCore final : public StreamImpl {
     // object is final before they have come.
     static_assert(ahead >= 4);
     std::size_t at = static_cast<std::size_t>(-1);  // where its line starts in the document
-    std::size_t end = 0;       // the front's size in bytes
+    std::size_t end = 0;                            // the front's size in bytes
     // The size of its rendering (with what the line opens with), which is
     // where the last tail left it: at the start of the tail's output buffer.
     std::size_t out_size = 0;
-    std::optional<R> r;        // the renderer after the front, settled
-    bool stuck = false;        // no later object of this scan is final
+    std::optional<R> r;  // the renderer after the front, settled
+    bool stuck = false;  // no later object of this scan is final
 
     void start(std::size_t line_at) {
       at = line_at;
@@ -197,7 +198,8 @@ class StreamCore final : public StreamImpl {
         while (cut > w.begin && (static_cast<unsigned char>(window[cut]) & 0xC0) == 0x80) --cut;
         if (cut > w.begin) {
           const std::string_view front = s.substr(0, cut - w.begin);
-          const std::size_t front_chars = PositionCounter::units_in(front, PositionUnit::code_points);
+          const std::size_t front_chars =
+              PositionCounter::units_in(front, PositionUnit::code_points);
           r.on_plain(front, Range{w.begin, cut}, front_chars);
           passed(front, Range{w.begin, cut});
           s.remove_prefix(front.size());
@@ -242,13 +244,14 @@ class StreamCore final : public StreamImpl {
     // reading neither is ever plain.
     bool final_plain(std::string_view plain) const noexcept {
       if (plain.empty() || core.reading_ == Reading::exact) return true;
-      if (plain.data() < window.data() || plain.data() + plain.size() > window.data() + window.size())
+      if (plain.data() < window.data() ||
+          plain.data() + plain.size() > window.data() + window.size())
         return false;  // not the line's own bytes: nothing to go by
       if (std::memchr(plain.data(), '[', plain.size()) != nullptr) return false;
       const char* p = plain.data();
       const char* const end = p + plain.size();
-      while ((p = static_cast<const char*>(std::memchr(p, ':', static_cast<std::size_t>(end - p)))) !=
-             nullptr) {
+      while ((p = static_cast<const char*>(
+                  std::memchr(p, ':', static_cast<std::size_t>(end - p)))) != nullptr) {
         // Its name would run over the name characters after it: it must
         // end before the end of what has arrived (and not in a ":", or the
         // ":" would not be plain).
@@ -390,6 +393,28 @@ class StreamCore final : public StreamImpl {
     advance(text);
   }
 
+  // Complete lines at the pending start, as take_lines. A line of plain
+  // characters alone (as most lines of prose are) yields one run and its
+  // line break whatever comes before it, and an empty line its line break:
+  // the renderer takes those without a scan. `one`: `line` is one line, and
+  // the bytes after it may be read, as pending bytes may.
+  void take_line(std::string_view line, bool one) {
+    if constexpr (PlainRunVisitor<R>) {
+      std::size_t content = line.size() - 1;
+      if (content != 0 && line[content - 1] == '\r') --content;
+      std::size_t chars = 0;
+      if (!in_block_ && (one || content == 0) && is_plain_line(line.substr(0, content), chars)) {
+        renderer_.rebase(line, pending_at_, pending_units_);
+        Batch batch{renderer_, *this, line, 0, line.size(), true, nullptr};
+        if (content != 0) batch.on_plain(line.substr(0, content), Range{0, content}, chars);
+        batch.on_newline(Range{content, line.size()});
+        advance(line);
+        return;
+      }
+    }
+    take_lines(line);
+  }
+
   // The open block's lines from `pos`, up to its terminator. Returns where
   // the lines after it start.
   std::size_t take_block_lines(std::string_view text, std::size_t pos) {
@@ -421,9 +446,9 @@ class StreamCore final : public StreamImpl {
       // The unfinished line ends in this piece.
       const std::size_t lf = piece.find('\n');
       pending_.append(piece.substr(0, lf + 1));
-      take_lines(pending_);
+      take_line(pending_, true);
       pending_.clear();
-      if (lf != last) take_lines(piece.substr(lf + 1, last - lf));
+      if (lf != last) take_line(piece.substr(lf + 1, last - lf), false);
     } else {
       take_lines(piece.substr(0, last + 1));
     }

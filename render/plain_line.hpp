@@ -1,0 +1,63 @@
+// Whether a line is nothing but plain characters: no inline marker, and not
+// a construct's line. Most lines of prose are, and a stream hands such a
+// line to its renderer as one run, without the scan that sets up masks and
+// a line cursor for a text of one line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vorn/vorn.hpp>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vorn::render_detail {
+
+// `line` without its line break. The bytes up to 15 past its end may be
+// read (they are not looked at). Counts its characters into `chars`.
+inline bool is_plain_line(std::string_view line, std::size_t& chars) noexcept {
+  // A construct without a marker byte: a header, or "!!!" (every other
+  // construct starts with "`", ":", "_" or "![" / "?[").
+  if (!line.empty() && (line[0] == '#' || line[0] == '!')) return false;
+  const char* p = line.data();
+  std::size_t left = line.size();
+  std::size_t continuations = 0;
+#if defined(__SSE2__)
+  // The markers "\ * ~ _ ` : [" as in the scan's masks: [ \ _ ` are 0x5B
+  // plus 0, 1, 4 and 5; * and : differ only in bit 4.
+  const __m128i bracket = _mm_set1_epi8(0x5B);
+  const __m128i not_bit2 = _mm_set1_epi8(static_cast<char>(0xFA));
+  const __m128i bit4 = _mm_set1_epi8(0x10);
+  const __m128i colon = _mm_set1_epi8(0x3A);
+  const __m128i tilde = _mm_set1_epi8(0x7E);
+  const __m128i below_c0 = _mm_set1_epi8(static_cast<char>(0xC0));
+  const __m128i zero = _mm_setzero_si128();
+  while (left != 0) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i marks = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(_mm_sub_epi8(v, bracket), not_bit2), zero),
+                     _mm_cmpeq_epi8(_mm_or_si128(v, bit4), colon)),
+        _mm_cmpeq_epi8(v, tilde));
+    const unsigned in_line = left >= 16 ? 0xFFFFu : (1u << left) - 1;
+    if ((static_cast<unsigned>(_mm_movemask_epi8(marks)) & in_line) != 0) return false;
+    // 80 to BF, as signed bytes below C0.
+    const unsigned cont = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, below_c0)));
+    continuations += bit_count(cont & in_line);
+    const std::size_t step = left >= 16 ? 16 : left;
+    p += step;
+    left -= step;
+  }
+#else
+  for (; left != 0; ++p, --left) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (detail::is_inline_marker(c)) return false;
+    continuations += (c & 0xC0) == 0x80;
+  }
+#endif
+  chars = line.size() - continuations;
+  return true;
+}
+
+}  // namespace vorn::render_detail

@@ -25,7 +25,11 @@ class PendingText {
   operator std::string_view() const noexcept { return view(); }
   LineBytes* bytes() noexcept { return &bytes_; }
 
-  void append(std::string_view s) {
+#if defined(__GNUC__)
+  __attribute__((always_inline))
+#endif
+  void
+  append(std::string_view s) {
     const std::size_t n = s.size();
     if (bytes_.capacity - bytes_.size < n) grow(n);
     char* to = bytes_.data + bytes_.size;

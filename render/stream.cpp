@@ -176,7 +176,19 @@ RenderResult RenderStream::push_bytes(std::string_view piece) {
   bool lf = n > 64;  // a long piece goes to the line splitter whatever it holds
   std::size_t bad_at = 0;
   std::size_t stop = n;
-  if (n <= 64) {
+  if (n <= 8 && n != 0 && utf8_state_ == 0) {
+    // A token that ends a line, mostly: ASCII without a NUL, after a whole
+    // character, is fit as it stands, and only its line feeds are news.
+    std::uint64_t word = 0x2020202020202020ull;  // spaces past the piece
+    std::memcpy(&word, p, n);
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    const std::uint64_t lfs = word ^ (ones * '\n');
+    if (((word | ((word - ones) & ~word)) & highs) == 0) {
+      lf = ((lfs - ones) & ~lfs & highs) != 0;
+    } else {
+      stop = step(p, 0, n, lf, bad_at);
+    }
+  } else if (n <= 64) {
     stop = step(p, 0, n, lf, bad_at);
   } else {
     // The rest of a cut character, then the whole characters, then the

@@ -8,6 +8,15 @@
 #include <string_view>
 #include <vorn/render.hpp>
 
+// Appends are inlined: most of a line's are a token's few bytes. Not in
+// WebAssembly, where a copy at every call site weighs on the download (2 KB
+// of the gzipped package) more than the call costs.
+#if defined(__GNUC__) && !defined(__EMSCRIPTEN__)
+#define VORN_APPEND_INLINE __attribute__((always_inline))
+#else
+#define VORN_APPEND_INLINE
+#endif
+
 namespace vorn::render_detail {
 
 // Its bytes are a LineBytes, which RenderStream::push appends a token to
@@ -25,11 +34,7 @@ class PendingText {
   operator std::string_view() const noexcept { return view(); }
   LineBytes* bytes() noexcept { return &bytes_; }
 
-#if defined(__GNUC__)
-  __attribute__((always_inline))
-#endif
-  void
-  append(std::string_view s) {
+  VORN_APPEND_INLINE void append(std::string_view s) {
     const std::size_t n = s.size();
     if (bytes_.capacity - bytes_.size < n) grow(n);
     char* to = bytes_.data + bytes_.size;

@@ -175,6 +175,60 @@ inline std::string render_to_string(std::string_view text, const RenderOptions& 
 
 namespace render_detail {
 class StreamImpl;
+
+// UTF-8 checked by an automaton, one step a byte, its state carried from
+// piece to piece: 0 between characters; 6, 12 one or two continuation bytes
+// to come; 18 two after E0 (the next A0-BF), 24 two after ED (the next
+// 80-9F), 30 three, 36 three after F0 (the next 90-BF), 42 three after F4
+// (the next 80-8F); 48 ill-formed (a NUL among the causes). Each byte's
+// transitions are one word, the next state for state s in its bits s to s
+// + 5, so that a step is a shift: the only work that waits for the step
+// before (x86's shift takes its count's low six bits, so the mask is free).
+struct Utf8Automaton {
+  static constexpr unsigned ill_formed = 48;
+  std::uint64_t rows[256] = {};
+
+  constexpr unsigned step(unsigned state, unsigned char c) const noexcept {
+    return static_cast<unsigned>(rows[c] >> (state & 63)) & 63;
+  }
+
+  constexpr Utf8Automaton() {
+    // Byte classes: 0 NUL, 1 ASCII, 2 80-8F, 3 90-9F, 4 A0-BF, 5 C2-DF, 6
+    // E0, 7 E1-EC and EE-EF, 8 ED, 9 F0, 10 F1-F3, 11 F4, 12 C0, C1, F5-FF.
+    // The next state by state (in sixes) and class.
+    constexpr unsigned char next[9][13] = {
+        // NUL ASCII 80 90 A0 C2 E0 E1 ED F0 F1 F4 bad
+        {8, 0, 8, 8, 8, 1, 3, 2, 4, 6, 5, 7, 8},  // between characters
+        {8, 8, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8},  // one to come
+        {8, 8, 1, 1, 1, 8, 8, 8, 8, 8, 8, 8, 8},  // two
+        {8, 8, 8, 8, 1, 8, 8, 8, 8, 8, 8, 8, 8},  // two after E0
+        {8, 8, 1, 1, 8, 8, 8, 8, 8, 8, 8, 8, 8},  // two after ED
+        {8, 8, 2, 2, 2, 8, 8, 8, 8, 8, 8, 8, 8},  // three
+        {8, 8, 8, 2, 2, 8, 8, 8, 8, 8, 8, 8, 8},  // three after F0
+        {8, 8, 2, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8},  // three after F4
+        {8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8},  // ill-formed
+    };
+    for (unsigned c = 0; c < 256; ++c) {
+      const unsigned k = c == 0      ? 0
+                         : c < 0x80  ? 1
+                         : c < 0x90  ? 2
+                         : c < 0xA0  ? 3
+                         : c < 0xC0  ? 4
+                         : c < 0xC2  ? 12
+                         : c < 0xE0  ? 5
+                         : c == 0xE0 ? 6
+                         : c == 0xED ? 8
+                         : c < 0xF0  ? 7
+                         : c == 0xF0 ? 9
+                         : c < 0xF4  ? 10
+                         : c == 0xF4 ? 11
+                                     : 12;
+      for (unsigned s = 0; s < 9; ++s) rows[c] |= std::uint64_t{next[s][k] * 6u} << (s * 6);
+    }
+  }
+};
+inline constexpr Utf8Automaton utf8_automaton{};
+
 // The unfinished line's bytes, where RenderStream::push appends a token
 // itself, without a call (the stream owns them).
 struct LineBytes {
@@ -247,9 +301,10 @@ class RenderStream {
 
   RenderResult push(std::string_view piece) {
     // A token of four to eight bytes that finishes no line, most pieces of a
-    // token stream, only lengthens the unfinished line. Its first and last
-    // four bytes (they may overlap) are tested as one word: a token of ASCII
-    // is appended right here, any other once its UTF-8 is checked.
+    // token stream, only lengthens the unfinished line: appended right here.
+    // Its first and last four bytes (they may overlap) are tested as one
+    // word; unless they are ASCII after a whole character, the automaton
+    // checks them too.
     render_detail::LineBytes* const line = line_.bytes;
     const std::size_t n = piece.size();
     if (line != nullptr && n - 4 <= 4 && line->capacity - line->size >= 8) {
@@ -261,17 +316,14 @@ class RenderStream {
       constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
       const std::uint64_t lf = word ^ (ones * '\n');
       // None zero, none a line feed.
-      if (((((word - ones) & ~word) | ((lf - ones) & ~lf)) & highs) == 0) {
-        if ((word & highs) != 0 || utf8_state_ != 0) {
-          if (take_token(piece, first, last)) return {};
-        } else {
-          char* const to = line->data + line->size;
-          std::memcpy(to, &first, 4);
-          std::memcpy(to + n - 4, &last, 4);
-          line->size += n;
-          offset_ += n;
-          return {};
-        }
+      if (((((word - ones) & ~word) | ((lf - ones) & ~lf)) & highs) == 0 &&
+          (((word & highs) == 0 && utf8_state_ == 0) || take_utf8(piece))) {
+        char* const to = line->data + line->size;
+        std::memcpy(to, &first, 4);
+        std::memcpy(to + n - 4, &last, 4);
+        line->size += n;
+        offset_ += n;
+        return {};
       }
     }
     return push_any(piece);
@@ -296,7 +348,31 @@ class RenderStream {
   RenderStream(const RenderOptions& options, std::unique_ptr<Writer> write);
   RenderResult push_any(std::string_view piece);
   RenderResult push_bytes(std::string_view piece);
-  bool take_token(std::string_view piece, std::uint32_t first, std::uint32_t last) noexcept;
+  // A token of four to eight bytes without a NUL or line feed, through
+  // the automaton from where the piece before left off: false, with nothing
+  // done, if it is ill-formed (the general path then says where).
+  bool take_utf8(std::string_view piece) noexcept {
+    const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
+    const std::size_t n = piece.size();
+    const auto& utf8 = render_detail::utf8_automaton;
+    unsigned state = utf8_state_;
+    state = utf8.step(state, p[0]);
+    state = utf8.step(state, p[1]);
+    state = utf8.step(state, p[2]);
+    state = utf8.step(state, p[3]);
+    for (std::size_t i = 4; i < n; ++i) state = utf8.step(state, p[i]);
+    if (state == utf8.ill_formed) return false;
+    if (state != 0) {
+      // The last character is cut: where its lead byte lies (in this piece,
+      // since at most three bytes finish the one before), for an error in
+      // the bytes that should finish it.
+      std::size_t lead = n - 1;
+      while ((p[lead] & 0xC0) == 0x80) --lead;
+      lead_at_ = offset_ + lead;
+    }
+    utf8_state_ = static_cast<unsigned char>(state);
+    return true;
+  }
   std::size_t step(const unsigned char* p, std::size_t i, std::size_t n, bool& lf,
                    std::size_t& bad_at) noexcept;
   RenderResult fail(RenderResult r);
@@ -320,7 +396,7 @@ class RenderStream {
   bool finished_ = false;
   std::size_t offset_ = 0;  // bytes taken
   // Where the last character taken stands in the UTF-8 check (0: it is
-  // whole), and where that character starts.
+  // whole; see Utf8Automaton), and where that character starts.
   unsigned char utf8_state_ = 0;
   std::size_t lead_at_ = 0;
 };

@@ -247,6 +247,11 @@ class ByteClasses {
 
   // Block `index`, with the continuations that the block before announces
   // into it; leaves in `spill_` those that it announces into the next.
+  // Always inlined into load: left to the compiler, it was called once the
+  // renderers' code around it grew, which cost the HTML render 1.5%.
+#if defined(__GNUC__)
+  __attribute__((always_inline))
+#endif
   Block classify(std::size_t index, std::uint64_t carry) noexcept {
     const std::size_t from = index * 64;
     // The scan reads the text front to back, but spends long enough on each

@@ -403,10 +403,11 @@ class StreamCore final : public StreamImpl {
       std::size_t content = line.size() - 1;
       if (content != 0 && line[content - 1] == '\r') --content;
       std::size_t chars = 0;
-      if (!in_block_ && (one || content == 0) && is_plain_line(line.substr(0, content), chars)) {
+      const std::string_view text(line.data(), content);
+      if (!in_block_ && (one || content == 0) && is_plain_line(text, chars)) {
         renderer_.rebase(line, pending_at_, pending_units_);
         Batch batch{renderer_, *this, line, 0, line.size(), true, nullptr};
-        if (content != 0) batch.on_plain(line.substr(0, content), Range{0, content}, chars);
+        if (content != 0) batch.on_plain(text, Range{0, content}, chars);
         batch.on_newline(Range{content, line.size()});
         advance(line);
         return;
@@ -445,14 +446,14 @@ class StreamCore final : public StreamImpl {
     if (!pending_.empty()) {
       // The unfinished line ends in this piece.
       const std::size_t lf = piece.find('\n');
-      pending_.append(piece.substr(0, lf + 1));
+      pending_.append(std::string_view(piece.data(), lf + 1));
       take_line(pending_, true);
       pending_.clear();
-      if (lf != last) take_line(piece.substr(lf + 1, last - lf), false);
+      if (lf != last) take_line(std::string_view(piece.data() + lf + 1, last - lf), false);
     } else {
-      take_lines(piece.substr(0, last + 1));
+      take_lines(std::string_view(piece.data(), last + 1));
     }
-    pending_.assign(piece.substr(last + 1));
+    pending_.assign(std::string_view(piece.data() + last + 1, piece.size() - last - 1));
   }
 
   // HTML with source positions: lines wait while they may belong to an open

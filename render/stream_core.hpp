@@ -443,16 +443,16 @@ class StreamCore final : public StreamImpl {
       pending_.append(piece);
       return;
     }
+    std::size_t from = 0;
     if (!pending_.empty()) {
       // The unfinished line ends in this piece.
       const std::size_t lf = piece.find('\n');
       pending_.append(std::string_view(piece.data(), lf + 1));
       take_line(pending_, true);
       pending_.clear();
-      if (lf != last) take_line(std::string_view(piece.data() + lf + 1, last - lf), false);
-    } else {
-      take_lines(std::string_view(piece.data(), last + 1));
+      from = lf + 1;
     }
+    if (from <= last) take_line(std::string_view(piece.data() + from, last + 1 - from), false);
     pending_.assign(std::string_view(piece.data() + last + 1, piece.size() - last - 1));
   }
 

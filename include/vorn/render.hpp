@@ -191,6 +191,11 @@ struct Utf8Automaton {
   constexpr unsigned step(unsigned state, unsigned char c) const noexcept {
     return static_cast<unsigned>(rows[c] >> (state & 63)) & 63;
   }
+  // The same for steps in a row: the state in the low six bits of `at`,
+  // above them what the shifts left, which the next shift ignores.
+  constexpr std::uint64_t run(std::uint64_t at, unsigned char c) const noexcept {
+    return rows[c] >> (at & 63);
+  }
 
   constexpr Utf8Automaton() {
     // Byte classes: 0 NUL, 1 ASCII, 2 80-8F, 3 90-9F, 4 A0-BF, 5 C2-DF, 6
@@ -355,12 +360,13 @@ class RenderStream {
     const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
     const std::size_t n = piece.size();
     const auto& utf8 = render_detail::utf8_automaton;
-    unsigned state = utf8_state_;
-    state = utf8.step(state, p[0]);
-    state = utf8.step(state, p[1]);
-    state = utf8.step(state, p[2]);
-    state = utf8.step(state, p[3]);
-    for (std::size_t i = 4; i < n; ++i) state = utf8.step(state, p[i]);
+    std::uint64_t at = utf8_state_;
+    at = utf8.run(at, p[0]);
+    at = utf8.run(at, p[1]);
+    at = utf8.run(at, p[2]);
+    at = utf8.run(at, p[3]);
+    for (std::size_t i = 4; i < n; ++i) at = utf8.run(at, p[i]);
+    const auto state = static_cast<unsigned>(at & 63);
     if (state == utf8.ill_formed) return false;
     if (state != 0) {
       // The last character is cut: where its lead byte lies (in this piece,

@@ -80,8 +80,21 @@ RenderResult RenderStream::push_bytes(std::string_view piece) {
   if (n <= 8 && n != 0 && utf8_state_ == 0) {
     // A token that ends a line, mostly: ASCII without a NUL, after a whole
     // character, is fit as it stands, and only its line feeds are news.
-    std::uint64_t word = 0x2020202020202020ull;  // spaces past the piece
-    std::memcpy(&word, p, n);
+    // Its bytes in a word, spaces past them: the first and last four bytes
+    // (they may overlap), or one at a time.
+    std::uint64_t word = 0x2020202020202020ull;
+    if (n >= 4) {
+      std::uint32_t first;
+      std::uint32_t last;
+      std::memcpy(&first, p, 4);
+      std::memcpy(&last, p + n - 4, 4);
+      word = first | std::uint64_t{last} << (8 * (n - 4));
+      if (n < 8) word |= 0x2020202020202020ull << (8 * n);
+    } else {
+      for (std::size_t i = 0; i < n; ++i) {
+        word = (word & ~(std::uint64_t{0xFF} << (8 * i))) | std::uint64_t{p[i]} << (8 * i);
+      }
+    }
     constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
     const std::uint64_t lfs = word ^ (ones * '\n');
     if (((word | ((word - ones) & ~word)) & highs) == 0) {

@@ -292,6 +292,32 @@ TEST(RenderStream, LateBytesDecideEarlierOnes) {
   }
 }
 
+// A finished line without markup is handed to the renderer without a scan,
+// once a check sixteen bytes at a time has found no marker in it. A marker
+// at any place of a line, in or across those sixteen bytes, at its end or
+// before a CR LF, still makes the line's markup.
+TEST(RenderStream, AMarkerAnywhereInALineIsSeen) {
+  const std::vector<std::string> markups = {"*a*",    "~~a~~",  "__a__", "`a`",
+                                            ":tada:", "[a](b)", "\\*"};
+  std::vector<RenderOptions> options = {make(RenderFormat::html), make(RenderFormat::text)};
+  for (const std::string& markup : markups) {
+    for (std::size_t at = 0; at <= 40; ++at) {
+      // Letters and two-byte characters before it, so that it falls on
+      // every byte of a chunk.
+      std::string before;
+      while (before.size() + 2 <= at) before += before.size() % 3 == 2 ? "é" : "w";
+      before.resize(at, 'w');
+      for (const char* end : {"\n", "\r\n", " tail\n"}) {
+        const std::string doc = "first line\n" + before + markup + end + "last line\n";
+        for (const RenderOptions& o : options) {
+          ASSERT_EQ(stream_failure(doc, o, random_cuts(static_cast<std::uint32_t>(at), 6)), "")
+              << quote(doc);
+        }
+      }
+    }
+  }
+}
+
 // One push with the whole text, and pieces larger than the renderer's
 // buffer: long blocks and lines pass through in bulk.
 TEST(RenderStream, LargePieces) {

@@ -15,16 +15,35 @@
 
 namespace vorn::render_detail {
 
+// Whether `line` could be a construct's line without a marker byte: a
+// header, or "!!!" (every other construct starts with "`", ":", "_" or "!["
+// / "?[").
+inline bool may_be_unmarked_construct(std::string_view line) noexcept {
+  return !line.empty() && (line[0] == '#' || line[0] == '!');
+}
+
+// The check a byte at a time: where there are no vectors, and the reference
+// for the one with them.
+inline bool is_plain_line_bytewise(std::string_view line, std::size_t& chars) noexcept {
+  if (may_be_unmarked_construct(line)) return false;
+  std::size_t continuations = 0;
+  for (const char c : line) {
+    const auto b = static_cast<unsigned char>(c);
+    if (detail::is_inline_marker(b)) return false;
+    continuations += (b & 0xC0) == 0x80;
+  }
+  chars = line.size() - continuations;
+  return true;
+}
+
 // `line` without its line break. The bytes up to 15 past its end may be
 // read (they are not looked at). Counts its characters into `chars`.
 inline bool is_plain_line(std::string_view line, std::size_t& chars) noexcept {
-  // A construct without a marker byte: a header, or "!!!" (every other
-  // construct starts with "`", ":", "_" or "![" / "?[").
-  if (!line.empty() && (line[0] == '#' || line[0] == '!')) return false;
+#if defined(__SSE2__)
+  if (may_be_unmarked_construct(line)) return false;
   const char* p = line.data();
   std::size_t left = line.size();
   std::size_t continuations = 0;
-#if defined(__SSE2__)
   // The markers "\ * ~ _ ` : [" as in the scan's masks: [ \ _ ` are 0x5B
   // plus 0, 1, 4 and 5; * and : differ only in bit 4.
   const __m128i bracket = _mm_set1_epi8(0x5B);
@@ -49,15 +68,11 @@ inline bool is_plain_line(std::string_view line, std::size_t& chars) noexcept {
     p += step;
     left -= step;
   }
-#else
-  for (; left != 0; ++p, --left) {
-    const auto c = static_cast<unsigned char>(*p);
-    if (detail::is_inline_marker(c)) return false;
-    continuations += (c & 0xC0) == 0x80;
-  }
-#endif
   chars = line.size() - continuations;
   return true;
+#else
+  return is_plain_line_bytewise(line, chars);
+#endif
 }
 
 }  // namespace vorn::render_detail

@@ -17,6 +17,7 @@
 #include <vorn/render.hpp>
 #include <vorn/vorn.hpp>
 
+#include "plain_line.hpp"
 #include "quoted.hpp"
 #include "render_cases.hpp"
 
@@ -312,6 +313,31 @@ TEST(RenderStream, AMarkerAnywhereInALineIsSeen) {
         for (const RenderOptions& o : options) {
           ASSERT_EQ(stream_failure(doc, o, random_cuts(static_cast<std::uint32_t>(at), 6)), "")
               << quote(doc);
+        }
+      }
+    }
+  }
+}
+
+// The check sixteen bytes at a time, where this machine has it, agrees with
+// the one a byte at a time (which machines without vectors run): every
+// byte value at every place of lines of 0 to 40 bytes, the bytes past the
+// line markers that must not count.
+TEST(RenderStream, PlainLineCheckAgreesWithItsBytewiseForm) {
+  for (std::size_t size = 0; size <= 40; ++size) {
+    for (std::size_t at = 0; at < std::max<std::size_t>(size, 1); ++at) {
+      for (int b = 1; b < 256; ++b) {
+        std::string line(size, 'w');
+        if (size != 0) line[at] = static_cast<char>(b);
+        line.append(16, '*');  // read past the line, never counted
+        const std::string_view text(line.data(), size);
+        std::size_t vector_chars = 0;
+        std::size_t byte_chars = 0;
+        const bool vector = vorn::render_detail::is_plain_line(text, vector_chars);
+        const bool bytewise = vorn::render_detail::is_plain_line_bytewise(text, byte_chars);
+        ASSERT_EQ(vector, bytewise) << quote(text);
+        if (vector) {
+          ASSERT_EQ(vector_chars, byte_chars) << quote(text);
         }
       }
     }

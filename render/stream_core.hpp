@@ -394,24 +394,32 @@ class StreamCore final : public StreamImpl {
   }
 
   // Complete lines at the pending start, as take_lines. A line of plain
-  // characters alone (as most lines of prose are) yields one run and its
-  // line break whatever comes before it, and an empty line its line break:
-  // the renderer takes those without a scan. `one`: `line` is one line, and
+  // characters alone (as most lines of prose are) yields its characters (in
+  // one run, for a renderer that takes runs) and its line break whatever
+  // comes before it, and an empty line its line break: the renderer takes
+  // those without a scan. `one`: `line` is one line, and
   // the bytes after it may be read, as pending bytes may.
   void take_line(std::string_view line, bool one) {
-    if constexpr (PlainRunVisitor<R>) {
-      std::size_t content = line.size() - 1;
-      if (content != 0 && line[content - 1] == '\r') --content;
-      std::size_t chars = 0;
-      const std::string_view text(line.data(), content);
-      if (!in_block_ && (one || content == 0) && is_plain_line(text, chars)) {
-        renderer_.rebase(line, pending_at_, pending_units_);
-        Batch batch{renderer_, *this, line, 0, line.size(), true, nullptr};
+    std::size_t content = line.size() - 1;
+    if (content != 0 && line[content - 1] == '\r') --content;
+    std::size_t chars = 0;
+    const std::string_view text(line.data(), content);
+    if (!in_block_ && (one || content == 0) && is_plain_line(text, chars)) {
+      renderer_.rebase(line, pending_at_, pending_units_);
+      Batch batch{renderer_, *this, line, 0, line.size(), true, nullptr};
+      if constexpr (PlainRunVisitor<R>) {
         if (content != 0) batch.on_plain(text, Range{0, content}, chars);
-        batch.on_newline(Range{content, line.size()});
-        advance(line);
-        return;
+      } else {
+        // A renderer that takes characters one by one (JSON: an object each).
+        for (std::size_t i = 0; i < content;) {
+          const std::size_t n = utf8_char_length(static_cast<unsigned char>(text[i]));
+          batch.on_char(std::string_view(text.data() + i, n), Range{i, i + n});
+          i += n;
+        }
       }
+      batch.on_newline(Range{content, line.size()});
+      advance(line);
+      return;
     }
     take_lines(line);
   }

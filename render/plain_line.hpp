@@ -44,21 +44,11 @@ inline bool is_plain_line(std::string_view line, std::size_t& chars) noexcept {
   const char* p = line.data();
   std::size_t left = line.size();
   std::size_t continuations = 0;
-  // The markers "\ * ~ _ ` : [" as in the scan's masks: [ \ _ ` are 0x5B
-  // plus 0, 1, 4 and 5; * and : differ only in bit 4.
-  const __m128i bracket = _mm_set1_epi8(0x5B);
-  const __m128i not_bit2 = _mm_set1_epi8(static_cast<char>(0xFA));
-  const __m128i bit4 = _mm_set1_epi8(0x10);
-  const __m128i colon = _mm_set1_epi8(0x3A);
-  const __m128i tilde = _mm_set1_epi8(0x7E);
   const __m128i below_c0 = _mm_set1_epi8(static_cast<char>(0xC0));
-  const __m128i zero = _mm_setzero_si128();
   while (left != 0) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i marks = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(_mm_sub_epi8(v, bracket), not_bit2), zero),
-                     _mm_cmpeq_epi8(_mm_or_si128(v, bit4), colon)),
-        _mm_cmpeq_epi8(v, tilde));
+    // The markers as the scan's masks find them.
+    const __m128i marks = detail::inline_markers_in(v);
     const unsigned in_line = left >= 16 ? 0xFFFFu : (1u << left) - 1;
     if ((static_cast<unsigned>(_mm_movemask_epi8(marks)) & in_line) != 0) return false;
     // 80 to BF, as signed bytes below C0.

@@ -91,19 +91,23 @@ inline RawMasks raw_masks_portable(const char* s) noexcept {
 #if defined(__SSE2__)
 inline constexpr bool vector_masks = true;
 
+// The inline markers among 16 bytes, 0xFF each: [ \ _ ` are 0x5B plus 0, 1,
+// 4 and 5; * and : differ only in bit 4.
+inline __m128i inline_markers_in(__m128i v) noexcept {
+  const __m128i brackets = _mm_cmpeq_epi8(
+      _mm_and_si128(_mm_sub_epi8(v, _mm_set1_epi8(0x5B)), _mm_set1_epi8(static_cast<char>(0xFA))),
+      _mm_setzero_si128());
+  const __m128i stars = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x10)), _mm_set1_epi8(0x3A));
+  return _mm_or_si128(_mm_or_si128(brackets, stars), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7E)));
+}
+
 // With `Widths` false, all but the three widths (`ge_e0`, `ge_f0`, `ge_f8`):
 // text known to be well-formed needs no more.
 template <bool Widths = true>
 inline RawMasks raw_masks(const char* s) noexcept {
   RawMasks m;
-  const __m128i bracket = _mm_set1_epi8(0x5B);
-  const __m128i not_bit2 = _mm_set1_epi8(static_cast<char>(0xFA));
-  const __m128i bit4 = _mm_set1_epi8(0x10);
-  const __m128i colon = _mm_set1_epi8(0x3A);
-  const __m128i tilde = _mm_set1_epi8(0x7E);
   const __m128i lf = _mm_set1_epi8(0x0A);
   const __m128i backslash = _mm_set1_epi8(0x5C);
-  const __m128i zero = _mm_setzero_si128();
   auto bits = [](__m128i v, unsigned shift) {
     return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v))) << shift;
   };
@@ -112,12 +116,7 @@ inline RawMasks raw_masks(const char* s) noexcept {
     // Doubling a byte moves its next bit into the sign bit, which is what
     // the mask takes: the lead-byte classes are prefixes of ones.
     const __m128i v2 = _mm_add_epi8(v, v);
-    // [ \ _ ` are 0x5B plus 0, 1, 4 and 5; * and : differ only in bit 4.
-    const __m128i brackets =
-        _mm_cmpeq_epi8(_mm_and_si128(_mm_sub_epi8(v, bracket), not_bit2), zero);
-    const __m128i stars = _mm_cmpeq_epi8(_mm_or_si128(v, bit4), colon);
-    const __m128i marks =
-        _mm_or_si128(_mm_or_si128(brackets, stars), _mm_cmpeq_epi8(v, tilde));
+    const __m128i marks = inline_markers_in(v);
     const unsigned shift = 16 * i;
     const std::uint64_t high = bits(v, shift);
     const std::uint64_t ge_c0 = high & bits(v2, shift);

@@ -95,10 +95,8 @@ RenderResult RenderStream::push_bytes(std::string_view piece) {
         word = (word & ~(std::uint64_t{0xFF} << (8 * i))) | std::uint64_t{p[i]} << (8 * i);
       }
     }
-    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-    const std::uint64_t lfs = word ^ (ones * '\n');
-    if (((word | ((word - ones) & ~word)) & highs) == 0) {
-      lf = ((lfs - ones) & ~lfs & highs) != 0;
+    if (((word & 0x8080808080808080ull) | render_detail::has_zero_byte(word)) == 0) {
+      lf = render_detail::has_byte(word, '\n') != 0;
     } else {
       stop = step(p, 0, n, lf, bad_at);
     }

@@ -234,6 +234,16 @@ struct Utf8Automaton {
 };
 inline constexpr Utf8Automaton utf8_automaton{};
 
+// Eight bytes at once: not 0 when a byte of `w` is 0, or `c`. Whole tokens
+// are tested this way, a word each.
+constexpr std::uint64_t has_zero_byte(std::uint64_t w) noexcept {
+  constexpr std::uint64_t ones = 0x0101010101010101ull;
+  return (w - ones) & ~w & (ones * 0x80);
+}
+constexpr std::uint64_t has_byte(std::uint64_t w, char c) noexcept {
+  return has_zero_byte(w ^ (0x0101010101010101ull * static_cast<unsigned char>(c)));
+}
+
 // The unfinished line's bytes, where RenderStream::push appends a token
 // itself, without a call (the stream owns them).
 struct LineBytes {
@@ -318,11 +328,9 @@ class RenderStream {
       std::memcpy(&first, piece.data(), 4);
       std::memcpy(&last, piece.data() + n - 4, 4);
       const std::uint64_t word = first | std::uint64_t{last} << 32;
-      constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-      const std::uint64_t lf = word ^ (ones * '\n');
       // None zero, none a line feed.
-      if (((((word - ones) & ~word) | ((lf - ones) & ~lf)) & highs) == 0 &&
-          (((word & highs) == 0 && utf8_state_ == 0) || take_utf8(piece))) {
+      if ((render_detail::has_zero_byte(word) | render_detail::has_byte(word, '\n')) == 0 &&
+          (((word & 0x8080808080808080ull) == 0 && utf8_state_ == 0) || take_utf8(piece))) {
         char* const to = line->data + line->size;
         std::memcpy(to, &first, 4);
         std::memcpy(to + n - 4, &last, 4);

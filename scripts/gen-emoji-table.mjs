@@ -56,14 +56,12 @@ out.push('namespace vorn::render_detail {');
 out.push('');
 const starts = [];
 const nameSizes = [];
-let text = [];
 let at = 0;
 for (const [name, emoji] of pairs) {
   const n = Buffer.byteLength(name, 'utf8');
   if (n > 255) throw new Error(`emoji name too long: ${name}`);
   starts.push(at);
   nameSizes.push(n);
-  text.push([name, emoji]);
   at += n + Buffer.byteLength(emoji, 'utf8');
 }
 starts.push(at);
@@ -86,7 +84,7 @@ const rows = (values) => {
 out.push(`const std::size_t emoji_count = ${pairs.length};`);
 out.push('');
 out.push('const char emoji_text[] =');
-for (const [name, emoji] of text) out.push(`    ${cString(name)} ${cString(emoji)}`);
+for (const [name, emoji] of pairs) out.push(`    ${cString(name)} ${cString(emoji)}`);
 out.push('    ;');
 out.push('');
 out.push(`const std::uint16_t emoji_start[${starts.length}] = {`);

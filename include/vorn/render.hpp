@@ -328,9 +328,22 @@ class RenderStream {
       std::memcpy(&first, piece.data(), 4);
       std::memcpy(&last, piece.data() + n - 4, 4);
       const std::uint64_t word = first | std::uint64_t{last} << 32;
-      // None zero, none a line feed.
-      if ((render_detail::has_zero_byte(word) | render_detail::has_byte(word, '\n')) == 0 &&
-          (((word & 0x8080808080808080ull) == 0 && utf8_state_ == 0) || take_utf8(piece))) {
+      // Only a NUL or a line feed stops a token here, and bytes below 0x0B
+      // are rare in text: one subtraction finds the tokens with none (ASCII
+      // ones need nothing more, others go through the automaton), and only
+      // a token with a tab or another such byte is tested for the two.
+      constexpr std::uint64_t high = 0x8080808080808080ull;
+      const std::uint64_t below = word - 0x0B0B0B0B0B0B0B0Bull;
+      bool fits;
+      if (((below | word) & high) == 0) {
+        fits = utf8_state_ == 0 || take_utf8(piece);
+      } else if ((below & ~word & high) == 0) {
+        fits = take_utf8(piece);
+      } else {
+        fits = (render_detail::has_zero_byte(word) | render_detail::has_byte(word, '\n')) == 0 &&
+               take_utf8(piece);
+      }
+      if (fits) {
         char* const to = line->data + line->size;
         std::memcpy(to, &first, 4);
         std::memcpy(to + n - 4, &last, 4);

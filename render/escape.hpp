@@ -37,39 +37,41 @@ inline std::string_view html_entity(char c) noexcept {
 // a short piece of a larger text is checked in one step.
 inline void put_html(Output& out, std::string_view s, const char* readable_end) {
   const char* p = s.data();
-  const char* end = p + s.size();
+  const char* const end = p + s.size();
   const char* run = p;
+  auto escape = [&](const char* at) {
+    out.put(std::string_view(run, static_cast<std::size_t>(at - run)));
+    out.put(html_entity(*at));
+    run = at + 1;
+  };
 #if defined(__SSE2__)
   // Most text has none of the five: look for them sixteen bytes at a time.
-  const __m128i amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>');
-  const __m128i quot = _mm_set1_epi8('"'), apos = _mm_set1_epi8('\'');
-  while (p < end && readable_end - p >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hit = _mm_or_si128(
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, lt)),
-                     _mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, quot))),
-        _mm_cmpeq_epi8(v, apos));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    if (end - p < 16) mask &= (1u << (end - p)) - 1;  // bytes past `s` only looked at
-    while (mask != 0) {
-      const char* at = p + std::countr_zero(mask);
-      mask &= mask - 1;
-      out.put(std::string_view(run, static_cast<std::size_t>(at - run)));
-      out.put(html_entity(*at));
-      run = at + 1;
-    }
-    p += 16;
+  // & and ' differ in one bit, as do < and >: three comparisons find all five.
+  const __m128i one = _mm_set1_epi8(1), two = _mm_set1_epi8(2);
+  const __m128i amp_apos = _mm_set1_epi8('\''), lt_gt = _mm_set1_epi8('>'), quot = _mm_set1_epi8('"');
+  auto specials = [&](const char* at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(v, one), amp_apos),
+                                                  _mm_cmpeq_epi8(_mm_or_si128(v, two), lt_gt)),
+                                     _mm_cmpeq_epi8(v, quot));
+    return static_cast<unsigned>(_mm_movemask_epi8(hit));
+  };
+  auto escape_all = [&](unsigned mask, const char* block) {
+    for (; mask != 0; mask &= mask - 1) escape(block + std::countr_zero(mask));
+  };
+  for (; end - p >= 16; p += 16) {
+    if (const unsigned mask = specials(p); mask != 0) escape_all(mask, p);
   }
-  if (p > end) p = end;
+  if (p < end && readable_end - p >= 16) {
+    // The last bytes in one more step, those past `s` only looked at.
+    escape_all(specials(p) & ((1u << (end - p)) - 1), p);
+    p = end;
+  }
 #endif
   for (; p < end; ++p) {
-    if (html_specials.is[static_cast<unsigned char>(*p)]) {
-      out.put(std::string_view(run, static_cast<std::size_t>(p - run)));
-      out.put(html_entity(*p));
-      run = p + 1;
-    }
+    if (html_specials.is[static_cast<unsigned char>(*p)]) escape(p);
   }
-  out.put(std::string_view(run, static_cast<std::size_t>(end - run)));
+  if (run != end) out.put(std::string_view(run, static_cast<std::size_t>(end - run)));
 }
 
 inline void put_html(Output& out, std::string_view s) { put_html(out, s, s.data() + s.size()); }

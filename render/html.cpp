@@ -127,7 +127,7 @@ struct HtmlRenderer {
   }
   void on_plain(std::string_view run, Range r, std::size_t) {
     const std::size_t hidden = enter_inline(r);
-    if (hidden < run.size()) take_text(run.substr(hidden));
+    if (hidden < run.size()) take_text(std::string_view(run.data() + hidden, run.size() - hidden));
   }
   void wrap(std::string_view open, std::string_view t, std::string_view close) {
     out->put(open);

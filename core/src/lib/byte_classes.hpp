@@ -196,6 +196,12 @@ class ByteClasses {
   // The masks of the 64 bytes from byte offset `pos` of the document.
   // Inline, so that a caller pays only for the masks it reads (the line
   // cursor reads one of the five); reading new blocks is out of line.
+  // Always: left to the compiler, it was called (and all five masks made)
+  // when unrelated code in the renderers' files changed, which cost the
+  // HTML render 4%.
+#if defined(__GNUC__)
+  __attribute__((always_inline))
+#endif
   ByteMasks at(std::size_t pos) noexcept {
     const std::size_t index = pos / 64;
     if (index != first_) load(index);

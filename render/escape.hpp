@@ -48,7 +48,8 @@ inline void put_html(Output& out, std::string_view s, const char* readable_end) 
   // Most text has none of the five: look for them sixteen bytes at a time.
   // & and ' differ in one bit, as do < and >: three comparisons find all five.
   const __m128i one = _mm_set1_epi8(1), two = _mm_set1_epi8(2);
-  const __m128i amp_apos = _mm_set1_epi8('\''), lt_gt = _mm_set1_epi8('>'), quot = _mm_set1_epi8('"');
+  const __m128i amp_apos = _mm_set1_epi8('\''), lt_gt = _mm_set1_epi8('>');
+  const __m128i quot = _mm_set1_epi8('"');
   auto specials = [&](const char* at) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(v, one), amp_apos),

@@ -22,6 +22,7 @@
 // read.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <optional>
@@ -454,7 +455,12 @@ class StreamCore final : public StreamImpl {
     std::size_t from = 0;
     if (!pending_.empty()) {
       // The unfinished line ends in this piece.
-      const std::size_t lf = piece.find('\n');
+      // Mostly within a token's few bytes, where a loop costs less than a
+      // call; further on, a long piece is searched as a whole.
+      const std::size_t near = std::min<std::size_t>(piece.size(), 16);
+      std::size_t lf = 0;
+      while (lf < near && piece[lf] != '\n') ++lf;
+      if (lf == near) lf = piece.find('\n', near);
       pending_.append(std::string_view(piece.data(), lf + 1));
       take_line(pending_, true);
       pending_.clear();

@@ -29,12 +29,12 @@ for round in $(seq "$REPS"); do
   done
 done
 
-: > "$R/e2e.tsv"
-for round in $(seq "$REPS"); do
-  for input in prose-ascii prose-utf8; do
-    /usr/bin/time -f "$input	vorn-render	%e	%M" "$B/vorn-render" < "$D/$input.txt" > /dev/null 2>> "$R/e2e.tsv"
-    /usr/bin/time -f "$input	md4c-html	%e	%M" "$B/bench/md4c_html_cli" < "$D/$input.txt" > /dev/null 2>> "$R/e2e.tsv"
-  done
-done
-
 python3 bench/render_report.py "$R" "$D"
+
+# End to end: whole processes taking turns, timed by bench/e2e.py (GNU time's
+# wall clock counts hundredths of a second, as much as the difference).
+echo
+echo "End to end, 20 MB on standard input, medians of $REPS rounds:"
+for input in prose-ascii prose-utf8; do
+  python3 bench/e2e.py "$REPS" "$D/$input.txt" vorn-render="$B/vorn-render" md4c-html="$B/bench/md4c_html_cli"
+done

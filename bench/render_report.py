@@ -38,23 +38,5 @@ def main():
             r = med(peer, i) / med(vorn, i)
             print(f"  {vorn:22} {i:12} {r:5.2f}  (target {target}: {'met' if r >= target else 'MISSED'})")
 
-    e2e = defaultdict(list)
-    for line in open(os.path.join(results, "e2e.tsv")):
-        parts = line.strip().split("\t")
-        if len(parts) == 4:
-            e2e[(parts[0], parts[1])].append((float(parts[2]), int(parts[3])))
-    print("\nEnd to end, median seconds and peak memory (the input is 20 MB):")
-    for i in inputs:
-        for tool in ["vorn-render", "md4c-html"]:
-            runs = e2e[(i, tool)]
-            secs = statistics.median(r[0] for r in runs)
-            peak = statistics.median(r[1] for r in runs) / 1024
-            extra = peak - size[i] / 2**20
-            print(f"  {i:12} {tool:12} {secs:6.3f} s  {peak:7.1f} MiB peak  (input + {extra:.1f} MiB)")
-        v = statistics.median(r[0] for r in e2e[(i, "vorn-render")])
-        m = statistics.median(r[0] for r in e2e[(i, "md4c-html")])
-        print(f"  {i:12} md4c time / vorn-render time: {m / v:.2f}")
-
-
 if __name__ == "__main__":
     main()

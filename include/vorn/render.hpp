@@ -334,15 +334,12 @@ class RenderStream {
       // a token with a tab or another such byte is tested for the two.
       constexpr std::uint64_t high = 0x8080808080808080ull;
       const std::uint64_t below = word - 0x0B0B0B0B0B0B0B0Bull;
-      bool fits;
-      if (((below | word) & high) == 0) {
-        fits = utf8_state_ == 0 || take_utf8(piece);
-      } else if ((below & ~word & high) == 0) {
-        fits = take_utf8(piece);
-      } else {
-        fits = (render_detail::has_zero_byte(word) | render_detail::has_byte(word, '\n')) == 0 &&
-               take_utf8(piece);
-      }
+      const bool fits =
+          ((below | word) & high) == 0
+              ? utf8_state_ == 0 || take_utf8(piece)
+              : ((below & ~word & high) == 0 ||
+                 (render_detail::has_zero_byte(word) | render_detail::has_byte(word, '\n')) == 0) &&
+                    take_utf8(piece);
       if (fits) {
         char* const to = line->data + line->size;
         std::memcpy(to, &first, 4);

@@ -1,13 +1,14 @@
-// unclosed: reports the spans that are never closed, with line and column,
-// the way a linter or an editor would. Reads a document on standard input;
-// exits 1 when it found any.
+// unclosed: reports the span openers that nothing closes on their line, with
+// line and column, the way a linter or an editor would. Reads a document on
+// standard input; exits 1 when it found any.
 //
 //   unclosed < notes.vorn
-//   3:7: unclosed BOLD (runs to the end of the line)
+//   3:7: BOLD opener shows as written: nothing closes it on its line
 //
-// It walks the display reading, what a reader sees: a construct's line gives
-// no echo of its markers, so "___" or "```" is no span left open, and a
-// colon or bracket in prose is text, so only the spans a writer opened come.
+// It walks the display reading, what a reader sees: there such an opener is
+// shown as typed, which is what a writer who meant a span wants to hear of.
+// A construct's line gives no echo of its markers, so "___" or "```" is no
+// span left open, and "2 * 3" or "snake__case" opens nothing to report.
 
 #include <cstdio>
 #include <iostream>
@@ -17,7 +18,7 @@
 
 namespace {
 
-// Only spans matter; every other object is ignored.
+// Only openers matter; every other object is ignored.
 struct Checker : vorn::IgnoreObjects {
   std::string_view text;
   std::size_t line = 1;        // line number of the visited line
@@ -25,19 +26,17 @@ struct Checker : vorn::IgnoreObjects {
   std::size_t block_end = 0;   // where the block on the visited line ends
   int found = 0;
 
-  void report(vorn::VobjType type, vorn::Range r) {
+  // The scan tells of each opener that nothing closes on its line.
+  void on_unclosed(vorn::VobjType type, vorn::Range r) {
     // Columns count characters, not bytes: skip UTF-8 continuation bytes.
     std::size_t column = 1;
     for (std::size_t i = line_start; i < r.begin; ++i) {
       column += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
     }
     const std::string_view name = vorn::vobj_type_name(type);
-    std::printf("%zu:%zu: unclosed %.*s (runs to the end of the line)\n", line, column,
-                static_cast<int>(name.size()), name.data());
+    std::printf("%zu:%zu: %.*s opener shows as written: nothing closes it on its line\n", line,
+                column, static_cast<int>(name.size()), name.data());
     ++found;
-  }
-  void on_text(vorn::VobjType type, std::string_view t, vorn::Range r) {
-    if (!vorn::span_closed(type, t, r)) report(type, r);
   }
   void on_block(vorn::VobjType, vorn::BlockText, vorn::Range r) { block_end = r.end; }
   void on_newline(vorn::Range r) {

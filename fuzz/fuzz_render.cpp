@@ -274,6 +274,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const bool exact : {false, true}) {
     render(text, vorn::RenderFormat::text, false, false, result, exact);
     check(result.status == vorn::RenderStatus::ok, "text failed");
+    // With links, each line still gives one line.
+    vorn::RenderOptions o;
+    o.format = vorn::RenderFormat::text;
+    o.exact = exact;
+    o.links = true;
+    const std::string with_links = vorn::render_to_string(text, o, &result);
+    check(result.status == vorn::RenderStatus::ok, "text with links failed");
+    std::size_t lines = 0, lines_without = 0;
+    for (const char c : with_links) lines += c == '\n';
+    for (const char c : render(text, vorn::RenderFormat::text, false, false, result, exact))
+      lines_without += c == '\n';
+    check(lines == lines_without, "links changed the number of text lines");
   }
 
   // Positions in UTF-16 units and code points: as many objects, each range

@@ -53,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   o.exact = (pick & 8) != 0;
   o.unsafe = (pick & 16) != 0;
   o.standalone = (pick & 32) != 0;
+  o.links = o.format == vorn::RenderFormat::text && o.standalone;  // text has no page
   o.positions = (pick & 64) != 0 ? vorn::PositionUnit::utf16 : vorn::PositionUnit::bytes;
   const std::size_t most = (pick & 128) != 0 ? 3 : 64;
 

@@ -103,7 +103,9 @@ struct HtmlRenderer {
   }
   // How many bytes at the front of the inline object at `r` are not
   // rendered; the first object of a text line opens or breaks a paragraph.
-  std::size_t enter_inline(Range r) {
+  // Inlined into every object's member: called, as the compiler chose to
+  // once the display reading's scan grew, it cost plain text 3%.
+  VORN_ALWAYS_INLINE std::size_t enter_inline(Range r) {
     const bool was_fresh = line.kind == LineKind::fresh;
     const std::size_t hidden = line.hidden(r);
     if (was_fresh && hidden == 0) text_line_starts(r);
@@ -129,21 +131,28 @@ struct HtmlRenderer {
     const std::size_t hidden = enter_inline(r);
     if (hidden < run.size()) take_text(std::string_view(run.data() + hidden, run.size() - hidden));
   }
-  void wrap(std::string_view open, std::string_view t, std::string_view close) {
+  void wrap(std::string_view open, std::string_view t, std::string_view close, VobjType type) {
     out->put(open);
-    put_html(*out, t);
+    if (shows_escapes_read(type, reading_of(options))) {
+      for_each_text_piece(t, [this](std::string_view piece) { put_html(*out, piece); });
+    } else {
+      put_html(*out, t);
+    }
     out->put(close);
   }
   void on_text(VobjType type, std::string_view t, Range r) {
     if (!takes_inline(r)) return;
     flush_run();
+    const auto wrap = [&](std::string_view open, std::string_view close) {
+      this->wrap(open, t, close, type);
+    };
     switch (type) {
-      case VobjType::ITALIC: return wrap("<em>", t, "</em>");
-      case VobjType::BOLD: return wrap("<strong>", t, "</strong>");
-      case VobjType::EMPHASIS: return wrap("<em><strong>", t, "</strong></em>");
-      case VobjType::STRIKETHROUGH: return wrap("<del>", t, "</del>");
-      case VobjType::UNDERLINE: return wrap("<u>", t, "</u>");
-      case VobjType::INLINECODE: return wrap("<code>", t, "</code>");
+      case VobjType::ITALIC: return wrap("<em>", "</em>");
+      case VobjType::BOLD: return wrap("<strong>", "</strong>");
+      case VobjType::EMPHASIS: return wrap("<em><strong>", "</strong></em>");
+      case VobjType::STRIKETHROUGH: return wrap("<del>", "</del>");
+      case VobjType::UNDERLINE: return wrap("<u>", "</u>");
+      case VobjType::INLINECODE: return wrap("<code>", "</code>");
       default: {  // EMOJI
         const std::string_view emoji = emoji_of(t, r);
         if (emoji.empty()) return put_html(*out, text.substr(r.begin, r.size()));
@@ -151,25 +160,29 @@ struct HtmlRenderer {
       }
     }
   }
-  void attribute_url(std::string_view url, VobjType type) {
-    const UrlUse use = type == VobjType::URL     ? UrlUse::link
-                       : type == VobjType::IMAGE ? UrlUse::image
-                                                 : UrlUse::video;
-    if (options.unsafe || url_allowed(url, use))
-      put_url(*out, url, is_address(type, reading_of(options)));
+  // ` name="URL"`, or nothing where the URL is dropped: the element is
+  // then inert (an empty href would point at the page itself).
+  void attribute_url(std::string_view name, VobjType type, std::string_view alt,
+                     std::string_view url) {
+    const Reading reading = reading_of(options);
+    if (!link_url_kept(type, alt, url, reading, options.unsafe)) return;
+    out->put(name);
+    put_link_url(*out, type, alt, url, reading);
+    out->put('"');
   }
   void on_link(VobjType type, std::string_view alt, std::string_view url, Range r) {
+    const Reading reading = reading_of(options);
+    auto put = [this](std::string_view piece) { put_html(*out, piece); };
     if (type == VobjType::URL) {
       if (!takes_inline(r)) return;
       flush_run();
-      out->put("<a href=\"");
-      attribute_url(url, type);
-      out->put("\">");
+      out->put("<a");
+      attribute_url(" href=\"", type, alt, url);
+      out->put('>');
       if (!alt.empty()) {
-        put_html(*out, alt);
+        for_each_alt_piece(type, alt, url, reading, put);
       } else {
-        for_each_url_piece(url, is_address(type, reading_of(options)),
-                           [&](std::string_view piece) { put_html(*out, piece); });
+        for_each_url_piece(alt, url, is_address(type, reading), put);
       }
       out->put("</a>");
       return;
@@ -178,15 +191,15 @@ struct HtmlRenderer {
     out->put("<p");
     sourcepos(r.begin, r.end);
     if (type == VobjType::IMAGE) {
-      out->put("><img src=\"");
-      attribute_url(url, type);
-      out->put("\" alt=\"");
+      out->put("><img");
+      attribute_url(" src=\"", type, alt, url);
+      out->put(" alt=\"");
       put_html(*out, alt);
       out->put("\"></p>\n");
     } else {
-      out->put("><video src=\"");
-      attribute_url(url, type);
-      out->put("\" controls aria-label=\"");
+      out->put("><video");
+      attribute_url(" src=\"", type, alt, url);
+      out->put(" controls aria-label=\"");
       put_html(*out, alt);
       out->put("\"></video></p>\n");
     }

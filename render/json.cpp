@@ -27,10 +27,17 @@ struct JsonRenderer {
     out->put(vobj_type_name(type));
     out->put('"');
   }
-  void field(std::string_view key, std::string_view value) {
+  // `,"key":"` before a string value written in pieces.
+  void key(std::string_view name) {
     out->put(",\"");
-    out->put(key);
+    out->put(name);
     out->put("\":\"");
+  }
+  auto json_piece() {
+    return [this](std::string_view piece) { put_json_chars(*out, piece); };
+  }
+  void field(std::string_view name, std::string_view value) {
+    key(name);
     put_json_chars(*out, value);
     out->put('"');
   }
@@ -67,15 +74,18 @@ struct JsonRenderer {
   }
   void on_text(VobjType type, std::string_view t, Range r) {
     open(type);
-    field(type == VobjType::EMOJI ? "name" : type == VobjType::INLINECODE ? "code" : "text", t);
+    key(type == VobjType::EMOJI ? "name" : type == VobjType::INLINECODE ? "code" : "text");
+    for_each_shown_piece(t, shows_escapes_read(type, reading_of(options)), json_piece());
+    out->put('"');
     close(r);
   }
   void on_link(VobjType type, std::string_view alt, std::string_view url, Range r) {
+    const Reading reading = reading_of(options);
     open(type);
-    field("alt", alt);
-    out->put(",\"url\":\"");
-    for_each_url_piece(url, is_address(type, reading_of(options)),
-                       [this](std::string_view piece) { put_json_chars(*out, piece); });
+    key("alt");
+    for_each_alt_piece(type, alt, url, reading, json_piece());
+    out->put("\",\"url\":\"");
+    for_each_url_piece(alt, url, is_address(type, reading), json_piece());
     out->put('"');
     close(r);
   }

@@ -89,17 +89,42 @@ inline Reading reading_of(const RenderOptions& options) noexcept {
 }
 
 // Whether an object's URL is an address, as an inline link's is in the
-// display reading: "\(", "\)" and "\\" in it stand for "(", ")" and "\". An
-// image or video line's URL, and any in the exact reading, stands as written.
+// display reading: "\(", "\)" and "\\" in a bracketed one stand for "(",
+// ")" and "\", and a bare "www." one means "https://" before it. An image or
+// video line's URL, and any in the exact reading, stands as written.
 constexpr bool is_address(VobjType type, Reading reading) noexcept {
   return type == VobjType::URL && reading == Reading::display;
 }
 
-// Calls `sink(piece)` with the pieces of the URL that `url` stands for.
+// Calls `sink(piece)` with the pieces of the URL that a link stands for.
 template <class Sink>
-void for_each_url_piece(std::string_view url, bool address, Sink&& sink) {
-  if (address) return for_each_address_piece(url, sink);
+void for_each_url_piece(std::string_view alt, std::string_view url, bool address, Sink&& sink) {
+  if (address) return for_each_link_url_piece(alt, url, sink);
   if (!url.empty()) sink(url);
+}
+
+// Whether a span's text or a link's alt shows with its escapes read (their
+// backslashes dropped): in the display reading, but for inline code, which
+// keeps its text byte for byte, emoji names, and the alt of a bare address,
+// which is the address as written.
+constexpr bool shows_escapes_read(VobjType type, Reading reading) noexcept {
+  return reading == Reading::display && type != VobjType::INLINECODE && type != VobjType::EMOJI;
+}
+
+// Calls `sink(piece)` with the pieces of the text that `text` shows.
+template <class Sink>
+void for_each_shown_piece(std::string_view text, bool escapes_read, Sink&& sink) {
+  if (escapes_read) return for_each_text_piece(text, sink);
+  if (!text.empty()) sink(text);
+}
+
+// The same for a link's alt.
+template <class Sink>
+void for_each_alt_piece(VobjType type, std::string_view alt, std::string_view url,
+                        Reading reading, Sink&& sink) {
+  const bool escapes_read = type == VobjType::URL && reading == Reading::display &&
+                            !is_bare_address(alt, url);
+  for_each_shown_piece(alt, escapes_read, sink);
 }
 
 }  // namespace vorn::render_detail

@@ -63,7 +63,7 @@ RenderResult render_checked(std::string_view text, const RenderOptions& options,
       render_detail::render_json(text, options, out);
       break;
     case RenderFormat::text:
-      render_detail::render_text(text, render_detail::reading_of(options), out);
+      render_detail::render_text(text, options, out);
       break;
     default:
       render_detail::render_html(text, options, out);

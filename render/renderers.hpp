@@ -15,7 +15,7 @@ namespace vorn::render_detail {
 
 void render_html(std::string_view text, const RenderOptions& options, Output& out);
 void render_json(std::string_view text, const RenderOptions& options, Output& out);
-void render_text(std::string_view text, Reading reading, Output& out);
+void render_text(std::string_view text, const RenderOptions& options, Output& out);
 
 // The standalone page around the content: the head up to the title's text,
 // the rest of the head after it, and the end of the page.

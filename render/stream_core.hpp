@@ -219,12 +219,26 @@ class StreamCore final : public StreamImpl {
     void on_link(VobjType t, std::string_view alt, std::string_view url, Range g) {
       r.on_link(t, alt, url, at(g));
       if (memo != nullptr) {
-        if (t == VobjType::URL) {
+        if (t == VobjType::URL && !(core.reading_ == Reading::display &&
+                                    is_bare_address(alt, url) && !address_ended(at(g).end))) {
           passed({}, at(g));
         } else {
-          memo->stuck = true;  // an image or video line
+          memo->stuck = true;  // an image or video line, or an address that may go on
         }
       }
+    }
+    // An opener that nothing closes yet: the rest of the line may.
+    void on_unclosed(VobjType, Range) {
+      if (memo != nullptr) memo->stuck = true;
+    }
+    // Whether a bare address that ends at `end` (and the punctuation left
+    // outside it) is followed by the blank or "<" that ended it: if not,
+    // more of the line could make its end part of it.
+    bool address_ended(std::size_t end) const noexcept {
+      for (std::size_t i = end; i < window.size(); ++i) {
+        if (is_blank(window[i]) || window[i] == '<') return true;
+      }
+      return false;
     }
     // After the inline object at `w`: whether it is final, and with it all
     // before it. `plain` is its text if it is a plain character or run.
@@ -241,14 +255,25 @@ class StreamCore final : public StreamImpl {
     }
     // Whether plain characters stay plain however the line goes on. In the
     // display reading a ":" becomes an emoji's if a name and a ":" follow
-    // it, and a "[" becomes a link's if its "](" and ")" come; in the exact
-    // reading neither is ever plain.
+    // it, a "[" becomes a link's if its "](" and ")" come, and the front of
+    // a web address near the end of what has arrived may become one's (a
+    // span's opener that nothing closes yet is told by on_unclosed); in the
+    // exact reading none is ever plain.
     bool final_plain(std::string_view plain) const noexcept {
       if (plain.empty() || core.reading_ == Reading::exact) return true;
       if (plain.data() < window.data() ||
           plain.data() + plain.size() > window.data() + window.size())
         return false;  // not the line's own bytes: nothing to go by
       if (std::memchr(plain.data(), '[', plain.size()) != nullptr) return false;
+      // An address's front is at most "https://" long.
+      const auto first = static_cast<std::size_t>(plain.data() - window.data());
+      const std::size_t last = first + plain.size();
+      for (std::size_t q = std::max(first, window.size() - std::min<std::size_t>(window.size(), 8));
+           q < last; ++q) {
+        if (may_lead_address(window[q]) && (q == 0 || opens_address_after(window[q - 1])) &&
+            address_undecided(window.substr(q)))
+          return false;
+      }
       const char* p = plain.data();
       const char* const end = p + plain.size();
       while ((p = static_cast<const char*>(
@@ -405,7 +430,9 @@ class StreamCore final : public StreamImpl {
     if (content != 0 && line[content - 1] == '\r') --content;
     std::size_t chars = 0;
     const std::string_view text(line.data(), content);
-    if (!in_block_ && (one || content == 0) && is_plain_line(text, chars)) {
+    const bool plain = reading_ == Reading::exact ? is_plain_line(text, chars)
+                                                  : is_plain_line<Reading::display>(text, chars);
+    if (!in_block_ && (one || content == 0) && plain) {
       renderer_.rebase(line, pending_at_, pending_units_);
       Batch batch{renderer_, *this, line, 0, line.size(), true, nullptr};
       if constexpr (PlainRunVisitor<R>) {
@@ -549,14 +576,13 @@ class StreamCore final : public StreamImpl {
     r.rebase(rest, pending_at_, pending_units_);
     memo_.stuck = false;
     Batch batch{r, *this, rest, 0, rest.size(), false, nullptr, &memo_};
-    const std::string_view after = rest.substr(memo_.end);
     // What follows the memo is mostly a few tokens: read byte by byte, it
     // costs less than classifying the 64-byte blocks it lies in.
-    if (detail::vector_masks && after.size() >= 64) {
-      ByteClasses classes(rest, true);
-      scan_line_after(after, memo_.end, &classes, batch);
+    if (detail::vector_masks && rest.size() - memo_.end >= 64) {
+      ByteClasses classes(rest, true, reading_ == Reading::display);
+      scan_line_after(rest, memo_.end, &classes, batch);
     } else {
-      scan_line_after(after, memo_.end, nullptr, batch);
+      scan_line_after(rest, memo_.end, nullptr, batch);
     }
     batch.on_newline(Range{rest.size(), rest.size()});
     r.finish();
@@ -566,13 +592,13 @@ class StreamCore final : public StreamImpl {
     return tail_;
   }
 
-  // The inline objects of the unfinished line from byte `at` on.
-  void scan_line_after(std::string_view after, std::size_t at, ByteClasses* classes, Batch& batch) {
+  // The inline objects of the unfinished line `line` from byte `at` on.
+  void scan_line_after(std::string_view line, std::size_t at, ByteClasses* classes, Batch& batch) {
     if (reading_ == Reading::exact) {
-      scan_inline_as<Reading::exact>(after, at, classes, batch, nullptr);
+      scan_inline_as<Reading::exact>(line, 0, classes, batch, nullptr, at);
     } else {
       DisplayLinks links;
-      scan_inline_as<Reading::display>(after, at, classes, batch, &links);
+      scan_inline_as<Reading::display>(line, 0, classes, batch, &links, at);
     }
   }
 

@@ -2,12 +2,14 @@
 // markup and without escaping.
 
 #include <cstdint>
+#include <string>
 #include <vorn/vorn.hpp>
 
 #include "line_state.hpp"
 #include "plain_inline.hpp"
 #include "renderers.hpp"
 #include "stream_core.hpp"
+#include "url.hpp"
 
 namespace vorn::render_detail {
 
@@ -23,6 +25,29 @@ struct TextRenderer {
   LineState line;
   bool block = false;            // the line opened a block, whose text ends the line
   bool block_text_seen = false;  // the open block has text
+  bool links = false;            // a link's address after its text
+  bool unsafe = false;           // no address is dropped
+
+  // " (address)" after a link whose text does not already say where it
+  // goes, unless its address is dropped: what a notification or a mail
+  // needs to keep of it.
+  void put_address(VobjType type, std::string_view alt, std::string_view url) {
+    if (alt.empty() || !link_url_kept(type, alt, url, plain.reading, unsafe)) return;
+    std::string shown, target;
+    for_each_alt_piece(type, alt, url, plain.reading, [&](std::string_view p) { shown += p; });
+    for_each_url_piece(alt, url, is_address(type, plain.reading),
+                       [&](std::string_view p) { target += p; });
+    const std::string_view t = target;
+    if (shown == t) return;
+    for (std::string_view scheme : {"http://", "https://"}) {
+      if (t.size() > scheme.size() && t.substr(0, scheme.size()) == scheme &&
+          shown == t.substr(scheme.size()))
+        return;
+    }
+    out->put(" (");
+    put_link_url(*out, type, alt, url, plain.reading, false);
+    out->put(')');
+  }
 
   void on_char(std::string_view ch, Range r) {
     if (line.hidden(r) == 0) out->put(ch);
@@ -35,7 +60,9 @@ struct TextRenderer {
   }
   void on_link(VobjType type, std::string_view alt, std::string_view url, Range r) {
     if (type == VobjType::URL) {
-      if (line.hidden(r) == 0) plain.on_link(type, alt, url, r);
+      if (line.hidden(r) != 0) return;
+      plain.on_link(type, alt, url, r);
+      if (links) put_address(type, alt, url);
       return;
     }
     line.kind = LineKind::construct;
@@ -73,7 +100,10 @@ struct TextRenderer {
   void settle() {}  // nothing is gathered between objects
 
   static TextRenderer make(const RenderOptions& options, Output* out) {
-    return TextRenderer{{{}, {out}, reading_of(options)}, out, {}};
+    TextRenderer r{{{}, {out}, reading_of(options)}, out, {}};
+    r.links = options.links;
+    r.unsafe = options.unsafe;
+    return r;
   }
   void set_output(Output* o) {
     out = o;
@@ -84,9 +114,10 @@ struct TextRenderer {
 
 }  // namespace
 
-void render_text(std::string_view text, Reading reading, Output& out) {
-  TextRenderer renderer{{text, {&out}, reading}, &out, {}};
-  scan_valid(text, renderer, reading);
+void render_text(std::string_view text, const RenderOptions& options, Output& out) {
+  TextRenderer renderer = TextRenderer::make(options, &out);
+  renderer.plain.text = text;
+  scan_valid(text, renderer, reading_of(options));
 }
 
 std::unique_ptr<StreamImpl> make_text_stream(const RenderOptions& options, RenderSink sink) {

@@ -95,7 +95,9 @@ constexpr UrlSafe url_safe{};
 
 namespace {
 
-// One piece of a URL, percent-encoded and escaped (tab, LF, CR dropped).
+// One piece of a URL, percent-encoded and, for an attribute, escaped (tab,
+// LF, CR dropped).
+template <bool attribute>
 void put_url_piece(Output& out, std::string_view piece) {
   static constexpr char hex[] = "0123456789ABCDEF";
   const char* p = piece.data();
@@ -103,7 +105,7 @@ void put_url_piece(Output& out, std::string_view piece) {
   const char* run = p;
   for (; p != end; ++p) {
     const auto c = static_cast<unsigned char>(*p);
-    if (url_safe.is[c] && c != '&' && c != '\'') continue;
+    if (url_safe.is[c] && (!attribute || (c != '&' && c != '\''))) [[likely]] continue;
     out.put(std::string_view(run, static_cast<std::size_t>(p - run)));
     if (ignored(static_cast<char>(c))) {
       // Dropped, as the browser drops it: what is written is what was checked.
@@ -122,11 +124,36 @@ void put_url_piece(Output& out, std::string_view piece) {
 
 }  // namespace
 
-void put_url(Output& out, std::string_view url, bool address) {
+void put_url(Output& out, std::string_view url, bool address, bool attribute) {
   // Trimming before the escapes are read trims the same bytes: neither a
   // blank nor a control is a backslash or a parenthesis.
-  for_each_url_piece(trim_url(url), address,
-                     [&out](std::string_view piece) { put_url_piece(out, piece); });
+  auto put = [&out, attribute](std::string_view piece) {
+    if (attribute) return put_url_piece<true>(out, piece);
+    put_url_piece<false>(out, piece);
+  };
+  if (address) return for_each_address_piece(trim_url(url), put);
+  put(trim_url(url));
+}
+
+bool link_url_kept(VobjType type, std::string_view alt, std::string_view url, Reading reading,
+                   bool unsafe) noexcept {
+  // A bare address starts with "http://", "https://" or "www." (an https
+  // one by what it means): always kept.
+  if (unsafe || (is_address(type, reading) && is_bare_address(alt, url))) return true;
+  const UrlUse use = type == VobjType::URL     ? UrlUse::link
+                     : type == VobjType::IMAGE ? UrlUse::image
+                                               : UrlUse::video;
+  return url_allowed(url, use);
+}
+
+void put_link_url(Output& out, VobjType type, std::string_view alt, std::string_view url,
+                  Reading reading, bool attribute) {
+  if (!is_address(type, reading)) return put_url(out, url, false, attribute);
+  if (!is_bare_address(alt, url)) return put_url(out, url, true, attribute);
+  // A bare address starts with its scheme or "www.", never a blank, so the
+  // URL it means is trimmed alike.
+  if (!alt.empty()) out.put("https://");
+  put_url(out, url, false, attribute);
 }
 
 }  // namespace vorn::render_detail

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string_view>
+#include <vorn/vorn.hpp>
 
 #include "output.hpp"
 
@@ -20,10 +21,20 @@ bool url_allowed(std::string_view url, UrlUse use) noexcept;
 // attribute: trimmed, tab, line feed and carriage return dropped anywhere
 // (so the URL written is the one url_allowed checked); then letters, digits
 // and -_.~!*'(),;:@&=+$/?#%[] stay (& and ' as entities), every other byte
-// becomes %XX. When the URL is an `address` (see is_address), its "\(", "\)"
-// and "\\" are written as what they stand for; the scheme url_allowed finds
-// is the same either way, since each of those pairs, like the character it
-// stands for, ends a scheme.
-void put_url(Output& out, std::string_view url, bool address = false);
+// becomes %XX. When the URL is an `address` (a bracketed link's in the
+// display reading), its "\(", "\)" and "\\" are written as what they stand
+// for; the scheme url_allowed finds is the same either way, since each of
+// those pairs, like the character it stands for, ends a scheme. Outside an
+// `attribute` (in plain text), & and ' stay as they are.
+void put_url(Output& out, std::string_view url, bool address = false, bool attribute = true);
+
+// A link's, image's or video's URL in its attribute: whether it is kept
+// (its scheme allowed, or `unsafe`); a dropped one leaves the attribute out,
+// so that the element is inert. Then the URL the object stands for, written
+// as put_url writes it.
+bool link_url_kept(VobjType type, std::string_view alt, std::string_view url, Reading reading,
+                   bool unsafe) noexcept;
+void put_link_url(Output& out, VobjType type, std::string_view alt, std::string_view url,
+                  Reading reading, bool attribute = true);
 
 }  // namespace vorn::render_detail

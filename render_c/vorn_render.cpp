@@ -40,6 +40,7 @@ bool convert(const vorn_render_options* options, vorn::RenderOptions& o) {
   o.unsafe = options->unsafe != 0;
   o.lang = options->lang != nullptr ? options->lang : "";
   o.exact = options->exact != 0;
+  o.links = options->links != 0;
   return true;
 }
 

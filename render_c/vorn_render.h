@@ -29,9 +29,9 @@ extern "C" {
 #endif
 
 #define VORN_RENDER_VERSION_MAJOR 0
-#define VORN_RENDER_VERSION_MINOR 2
+#define VORN_RENDER_VERSION_MINOR 3
 #define VORN_RENDER_VERSION_PATCH 0
-#define VORN_RENDER_VERSION_STRING "0.2.0"
+#define VORN_RENDER_VERSION_STRING "0.3.0"
 
 /* Output formats. */
 #define VORN_RENDER_HTML 0 /* HTML5 fragment (or page, with `standalone`) */
@@ -58,6 +58,8 @@ typedef struct vorn_render_options {
                         NULL or "": "en". Not well-formed: VORN_RENDER_BAD_ARGUMENT. */
   int exact;         /* non-zero: the language's exact reading instead of the display
                         reading (every ":" an emoji, every "[" a link; see vorn-render(1)) */
+  int links;         /* text: non-zero puts a link's address after its text, " (URL)",
+                        where the text does not already say it and the URL is kept */
 } vorn_render_options;
 
 /*

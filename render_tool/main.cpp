@@ -1,7 +1,7 @@
 // vorn-render: renders documents as HTML, JSON Lines or plain text.
 //
 //   vorn-render [-t html|json|text] [--standalone] [--title TEXT] [--css URL]
-//               [--lang TAG] [--sourcepos] [--unsafe] [--exact] [--read-size N]
+//               [--lang TAG] [--sourcepos] [--unsafe] [--exact] [--links] [--read-size N]
 //               [-o FILE] [FILE...]
 //
 // Each file (standard input for "-" or none) is rendered in turn, on its
@@ -37,7 +37,8 @@ namespace {
 
 constexpr const char* usage_line =
     "usage: vorn-render [-t html|json|text] [--standalone] [--title TEXT] [--css URL]\n"
-    "                   [--lang TAG] [--sourcepos] [--unsafe] [--exact] [--read-size N]\n"
+    "                   [--lang TAG] [--sourcepos] [--unsafe] [--exact] [--links]\n"
+    "                   [--read-size N]\n"
     "                   [-o FILE] [FILE...]\n";
 
 constexpr const char* help_text =
@@ -52,6 +53,7 @@ constexpr const char* help_text =
     "      --unsafe      keep links and images of every URL scheme (trusted input only)\n"
     "      --exact       the language's exact reading: every ':' opens an emoji, every '['\n"
     "                    a link (by default colons and brackets in prose stay text)\n"
+    "      --links       text: a link's address after its text, as in \"docs (https://...)\"\n"
     "      --read-size N read the input in pieces of at most N bytes (default 65536)\n"
     "  -o, --output FILE write to FILE instead of standard output\n"
     "  -h, --help        this help\n"
@@ -160,6 +162,7 @@ int run(int argc, char** argv) {
     opt_sourcepos,
     opt_unsafe,
     opt_exact,
+    opt_links,
     opt_read_size,
     opt_version
   };
@@ -172,6 +175,7 @@ int run(int argc, char** argv) {
       {"sourcepos", no_argument, nullptr, opt_sourcepos},
       {"unsafe", no_argument, nullptr, opt_unsafe},
       {"exact", no_argument, nullptr, opt_exact},
+      {"links", no_argument, nullptr, opt_links},
       {"read-size", required_argument, nullptr, opt_read_size},
       {"output", required_argument, nullptr, 'o'},
       {"help", no_argument, nullptr, 'h'},
@@ -221,6 +225,9 @@ int run(int argc, char** argv) {
         break;
       case opt_exact:
         options.exact = true;
+        break;
+      case opt_links:
+        options.links = true;
         break;
       case opt_read_size: {
         char* end = nullptr;

@@ -19,18 +19,38 @@ namespace vorn {
 namespace {
 
 TEST(ByteClasses, VectorClassificationMatchesBytewise) {
-  // Over the 256 rounds every byte value lands on every one of the 64 places.
-  char block[64];
-  for (unsigned round = 0; round < 256; ++round) {
-    for (unsigned i = 0; i < 64; ++i) block[i] = static_cast<char>((round + 37 * i) & 0xFF);
+  // Over the 256 rounds every byte value lands on every one of the 64 places;
+  // then letters that make "htt" and "www" in every case at every place (a
+  // reader of the fronts reads the two bytes after the 64 too).
+  char block[66];
+  std::mt19937 rng(3);
+  for (unsigned round = 0; round < 512; ++round) {
+    for (unsigned i = 0; i < 66; ++i) {
+      block[i] = round < 256 ? static_cast<char>((round + 37 * i) & 0xFF) : "hHtTwW"[rng() % 6];
+    }
     const detail::RawMasks ref = detail::raw_masks_portable(block);
     // The inline reading and those for AVX2 and AVX-512BW (where this
-    // machine has them), each with and without the lead-byte widths.
-    const std::pair<detail::RawMaskReader, bool> readers[] = {
-        {&detail::raw_masks<true>, true},       {&detail::raw_masks<false>, false},
-        {detail::avx2_raw_masks(true), true},   {detail::avx2_raw_masks(false), false},
-        {detail::avx512_raw_masks(true), true}, {detail::avx512_raw_masks(false), false}};
-    for (const auto& [read, widths] : readers) {
+    // machine has them), each with and without the lead-byte widths, and
+    // with and without the letters of address fronts.
+    struct Reader {
+      detail::RawMaskReader read;
+      bool widths;
+      bool dots;
+    };
+    const Reader readers[] = {
+        {&detail::raw_masks<true>, true, false},
+        {&detail::raw_masks<false>, false, false},
+        {&detail::raw_masks<true, true>, true, true},
+        {&detail::raw_masks<false, true>, false, true},
+        {detail::avx2_raw_masks(true), true, false},
+        {detail::avx2_raw_masks(false), false, false},
+        {detail::avx2_raw_masks(true, true), true, true},
+        {detail::avx2_raw_masks(false, true), false, true},
+        {detail::avx512_raw_masks(true), true, false},
+        {detail::avx512_raw_masks(false), false, false},
+        {detail::avx512_raw_masks(true, true), true, true},
+        {detail::avx512_raw_masks(false, true), false, true}};
+    for (const auto& [read, widths, dots] : readers) {
       if (read == nullptr) continue;
       const detail::RawMasks vec = read(block);
       ASSERT_EQ(vec.high, ref.high) << round;
@@ -38,6 +58,7 @@ TEST(ByteClasses, VectorClassificationMatchesBytewise) {
       ASSERT_EQ(vec.markers, ref.markers) << round;
       ASSERT_EQ(vec.line_feeds, ref.line_feeds) << round;
       ASSERT_EQ(vec.backslashes, ref.backslashes) << round;
+      ASSERT_EQ(vec.fronts, dots ? ref.fronts : 0) << round;
       if (widths) {
         ASSERT_EQ(vec.ge_e0, ref.ge_e0) << round;
         ASSERT_EQ(vec.ge_f0, ref.ge_f0) << round;
@@ -93,10 +114,27 @@ ByteMasks window_by_definition(std::string_view text, std::size_t pos) {
   return m;
 }
 
-std::uint64_t backslashes_by_definition(std::string_view text, std::size_t pos) {
+// The bytes equal to `c` among the 64 from `pos`.
+std::uint64_t bytes_by_definition(std::string_view text, std::size_t pos, char c) {
   std::uint64_t m = 0;
   for (std::size_t i = 0; i < 64 && pos + i < text.size(); ++i) {
-    if (text[pos + i] == '\\') m |= std::uint64_t{1} << i;
+    if (text[pos + i] == c) m |= std::uint64_t{1} << i;
+  }
+  return m;
+}
+
+// Where an address could start among the 64 bytes from `pos`: "htt" or
+// "www" in any case.
+std::uint64_t address_fronts_by_definition(std::string_view text, std::size_t pos) {
+  std::uint64_t m = 0;
+  for (std::size_t i = 0; i < 64 && pos + i < text.size(); ++i) {
+    const std::size_t at = pos + i;
+    auto is = [&](std::size_t j, char c) {
+      return at + j < text.size() && (text[at + j] | 0x20) == c;
+    };
+    const char first = static_cast<char>(text[at] | 0x20);
+    if ((first == 'h' && is(1, 't') && is(2, 't')) || (first == 'w' && is(1, 'w') && is(2, 'w')))
+      m |= std::uint64_t{1} << i;
   }
   return m;
 }
@@ -104,11 +142,13 @@ std::uint64_t backslashes_by_definition(std::string_view text, std::size_t pos) 
 TEST(ByteClasses, WindowsMatchTheirDefinition) {
   std::mt19937 rng(7);
   for (int round = 0; round < 300; ++round) {
-    // Every other round a well-formed text, read as one known to be.
+    // Every other round a well-formed text, read as one known to be; half
+    // of the rounds with the dots.
     const bool well_formed = round % 2 == 1;
+    const bool dots = round % 4 >= 2;
     std::string doc = random_document(rng, well_formed);
-    while (doc.size() < 200) doc += random_document(rng, well_formed);
-    ByteClasses classes(doc, well_formed);
+    while (doc.size() < 200) doc += random_document(rng, well_formed) + (round % 3 == 0 ? "WwW." : "hTtww");
+    ByteClasses classes(doc, well_formed, dots);
     // Forward in small steps (blocks reused), then jumps both ways.
     std::vector<std::size_t> positions;
     for (std::size_t pos = 0; pos < doc.size(); pos += 1 + rng() % 23) positions.push_back(pos);
@@ -118,9 +158,10 @@ TEST(ByteClasses, WindowsMatchTheirDefinition) {
       const ByteMasks want = window_by_definition(doc, pos);
       ASSERT_EQ(got.starts, want.starts) << test::quote(doc) << " at " << pos;
       ASSERT_EQ(got.wide, want.wide) << test::quote(doc) << " at " << pos;
-      ASSERT_EQ(got.markers, want.markers) << test::quote(doc) << " at " << pos;
+      ASSERT_EQ(got.markers, want.markers | (dots ? address_fronts_by_definition(doc, pos) : 0))
+          << test::quote(doc) << " at " << pos;
       ASSERT_EQ(got.line_feeds, want.line_feeds) << test::quote(doc) << " at " << pos;
-      ASSERT_EQ(classes.backslashes_at(pos), backslashes_by_definition(doc, pos))
+      ASSERT_EQ(classes.backslashes_at(pos), bytes_by_definition(doc, pos, '\\'))
           << test::quote(doc) << " at " << pos;
       ASSERT_EQ(got.ill_formed, want.ill_formed) << test::quote(doc) << " at " << pos;
     }

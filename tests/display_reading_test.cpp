@@ -1,6 +1,7 @@
 // The display reading of the scan: colons and brackets in prose, links with
-// balanced addresses, the byte-order mark, construct lines without echoes;
-// and where it must agree with the exact reading and with itself.
+// balanced addresses, the byte-order mark, construct lines without echoes,
+// spans at word edges, backslashes in paths, bare web addresses; and where it
+// must agree with the exact reading and with itself.
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,7 @@ TEST(DisplayReading, ColonsAndBracketsInProse) {
       {"Note: **bold** and :smile: ok",
        "'Note: ' BOLD(bold)@6-14 ' and ' EMOJI(smile)@19-26 ' ok' NL"},
       {"at 10:30 or 10:45", "'at 10:30 or 10:45' NL", "'at 10' EMOJI(30 or 10)@5-15 '45' NL"},
-      {"https://example.org/a", "'https://example.org/a' NL"},
+      {"https://example.org/a", "URL(|https://example.org/a)@0-21 NL"},
       {":+1: :t-rex: :nope: :A_9:",
        "EMOJI(+1)@0-4 ' ' EMOJI(t-rex)@5-12 ' ' EMOJI(nope)@13-19 ' ' EMOJI(A_9)@20-25 NL"},
       {":: :a b: x:y:", "':: :a b: x' EMOJI(y)@10-13 NL"},
@@ -130,6 +131,137 @@ TEST(DisplayReading, ColonsAndBracketsInProse) {
   }
 }
 
+// Everyday chat lines show as typed: arithmetic, prices, footnote stars,
+// emoticons, bullets, identifiers, paths; spans open at word edges and only
+// where they close; bare web addresses are links without what ends their
+// sentence.
+TEST(DisplayReading, ChatLinesAsTyped) {
+  const Case cases[] = {
+      // Stars and underscores that open nothing.
+      {"2 * 3 * 4 = 24", "'2 * 3 * 4 = 24' NL", "'2 ' ITALIC( 3 )@2-7 ' 4 = 24' NL"},
+      {"price: $5 * 2", "'price: $5 * 2' NL"},
+      {"2**8 is 256", "'2**8 is 256' NL", "'2' BOLD(8 is 256)@1-11 NL"},
+      {"a snake__case__name", "'a snake__case__name' NL",
+       "'a snake' UNDERLINE(case)@7-15 'name' NL"},
+      {"def f(*args, **kwargs):", "'def f(*args, **kwargs):' NL"},
+      {"**kwargs", "'**kwargs' NL"},
+      {"the best* offer, *terms apply", "'the best* offer, *terms apply' NL"},
+      {"emoticons :-) :) ;-) :*", "'emoticons :-) :) ;-) :*' NL"},
+      {"* milk", "'* milk' NL"},
+      {"x ~~ nope ~~ y", "'x ~~ nope ~~ y' NL"},
+      {"x **** ~~~~ ____ y", "'x **** ~~~~ ____ y' NL"},
+      {"x * a ` b", "'x * a ` b' NL"},
+      {"__a__b", "'__a__b' NL"},
+      // Spans that do open.
+      {"*bold move* and **this**", "ITALIC(bold move)@0-11 ' and ' BOLD(this)@16-24 NL"},
+      {"*a *b*", "'*a ' ITALIC(b)@3-6 NL"},
+      {"2*3*4", "'2' ITALIC(3)@1-4 '4' NL"},
+      {"__dunder__ and call __init__ first",
+       "UNDERLINE(dunder)@0-10 ' and call ' UNDERLINE(init)@20-28 ' first' NL"},
+      {"~~gone~~ ``", "STRIKETHROUGH(gone)@0-8 ' ' INLINECODE()@9-11 NL"},
+      {"`a b ` and ` c`", "INLINECODE(a b )@0-6 ' and ' INLINECODE( c)@11-15 NL"},
+      {"*see https://x.org*", "ITALIC(see https://x.org)@0-19 NL"},
+      {"*a\\*b* [a\\*b](u)", "ITALIC(a\\*b)@0-6 ' ' URL(a\\*b|u)@7-16 NL"},
+      {"# __init__", "HEADER1(__init__)@0-10 UNDERLINE(init)@2-10 NL"},
+      // Backslashes escape punctuation only.
+      {"C:\\path\\x", "'C:\\path\\x' NL", "'C' EMOJI(\\path\\x)@1-9 NL"},
+      {"C:\\Users\\me\\*.txt and C:\\", "'C:\\Users\\me*.txt and C:\\' NL"},
+      {"\\_\\_init\\_\\_", "'__init__' NL"},
+      {"`C:\\path`", "INLINECODE(C:\\path)@0-9 NL"},
+      // Bare web addresses, and what stays outside them.
+      {"see https://example.org/a_(b).", "'see ' URL(|https://example.org/a_(b))@4-29 '.' NL"},
+      {"(see https://x.org/a)", "'(see ' URL(|https://x.org/a)@5-20 ')' NL"},
+      {"(https://en.wikipedia.org/wiki/Foo_(bar))",
+       "'(' URL(|https://en.wikipedia.org/wiki/Foo_(bar))@1-40 ')' NL"},
+      {"Docs: www.example.org/docs.",
+       "'Docs: ' URL(www.example.org/docs|www.example.org/docs)@6-26 '.' NL"},
+      {"mail a@b.org or https://x.org?!", "'mail a@b.org or ' URL(|https://x.org)@16-29 '?!' NL"},
+      {"\"https://x.org\" 'www.a.b'",
+       "'\"' URL(|https://x.org)@1-14 '\" '' URL(www.a.b|www.a.b)@17-24 ''' NL"},
+      {"HTTP://A.B/ https://[::1]:8080/a",
+       "URL(|HTTP://A.B/)@0-11 ' ' URL(|https://[::1]:8080/a)@12-32 NL"},
+      {"https://x.org/a*b* end<b>", "URL(|https://x.org/a*b)@0-17 '* end<b>' NL"},
+      {"x\thttp://a.b\ty", "'x\t' URL(|http://a.b)@2-12 '\ty' NL"},
+      {"xhttps://a.b <https://a.b> http:// http://-x www. wwww.a.b",
+       "'xhttps://a.b <https://a.b> http:// http://-x www. wwww.a.b' NL"},
+      {"a [x](https://y.org) b", "'a ' URL(x|https://y.org)@2-20 ' b' NL"},
+      {"[x](javascript:alert(1))", "URL(x|javascript:alert(1))@0-24 NL"},
+      // Times and ratios stay text.
+      {"meet at 10:30, ok? 16:9", "'meet at 10:30, ok? 16:9' NL"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(notation(c.in, Reading::display), c.display) << test::quote(c.in);
+    if (c.exact != nullptr) {
+      EXPECT_EQ(notation(c.in, Reading::exact), c.exact) << test::quote(c.in);
+    }
+  }
+}
+
+// A checker learns of each opener that shows as written because nothing
+// closes it on its line, and of no other.
+TEST(DisplayReading, UnclosedOpenersAreTold) {
+  struct Openers {
+    std::string seen;
+    void on_char(std::string_view, Range) {}
+    void on_text(VobjType, std::string_view, Range) {}
+    void on_link(VobjType, std::string_view, std::string_view, Range) {}
+    void on_header(std::uint8_t, std::string_view, Range) {}
+    void on_block(VobjType, BlockText, Range) {}
+    void on_rule(Range) {}
+    void on_newline(Range) {}
+    void on_unclosed(VobjType type, Range r) {
+      seen.append(vobj_type_name(type)).append("@").append(std::to_string(r.begin)).append("-");
+      seen.append(std::to_string(r.end)).append(" ");
+    }
+  };
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"2**8 is `x and *y", "BOLD@1-3 INLINECODE@8-9 ITALIC@15-16 "},
+      {"2 * 3, a *b *c*, __x__y, ****, `", "EMPHASIS@25-28 ITALIC@28-29 INLINECODE@31-32 "},
+      {"***a** ~~b", "EMPHASIS@0-3 STRIKETHROUGH@7-9 "},
+  };
+  for (const auto& [in, want] : cases) {
+    Openers o;
+    scan(in, o, Reading::display);
+    EXPECT_EQ(o.seen, want) << in;
+  }
+}
+
+TEST(DisplayReading, TextPiecesDropTheBackslashesOfEscapes) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"a\\*b", "a*b"},     {"C:\\path", "C:\\path"}, {"a\\\\*", "a\\*"},
+      {"\\\\\\\\", "\\\\"}, {"x\\", "x\\"},           {"\\é\\_", "\\é_"},
+      {"", ""},
+  };
+  for (const auto& [text, shown] : cases) {
+    std::string joined;
+    for_each_text_piece(text, [&](std::string_view piece) { joined += piece; });
+    EXPECT_EQ(joined, shown) << text;
+  }
+}
+
+// A bare address's URL pieces, and whether an address could still start
+// where a line that arrives piece by piece ends.
+TEST(DisplayReading, BareAddressesAndTheirUrls) {
+  auto url_of = [](std::string_view alt, std::string_view url) {
+    std::string joined;
+    for_each_link_url_piece(alt, url, [&](std::string_view piece) { joined += piece; });
+    return joined;
+  };
+  const std::string_view www = "www.a.b";
+  EXPECT_EQ(url_of(www, www), "https://www.a.b");
+  const std::string_view http = "http://a.b/\\(";
+  EXPECT_EQ(url_of(http.substr(0, 0), http), "http://a.b/\\(");  // as written
+  const std::string_view link = "[](a\\(b)";
+  EXPECT_EQ(url_of(link.substr(1, 0), link.substr(3, 4)), "a(b");  // a bracketed link's address
+
+  for (std::string_view open : {"h", "HT", "http:/", "https://", "w", "WwW", "www."}) {
+    EXPECT_TRUE(address_undecided(open)) << open;
+  }
+  for (std::string_view shut : {"x", "hx", "http:x", "https:/x", "wx", "www.a", "https://a"}) {
+    EXPECT_FALSE(address_undecided(shut)) << shut;
+  }
+}
+
 TEST(DisplayReading, AddressPiecesStandForTheAddress) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"plain", "plain"},     {"a\\)b\\(c", "a)b(c"}, {"a\\\\b", "a\\b"},
@@ -158,9 +290,11 @@ std::string links_the_plain_way(std::string_view line) {
   while (p < n) {
     const char c = line[p];
     if (c == '\\') {
-      if (p + 1 >= n) {
+      // Only punctuation is escaped: "\\a" is two characters.
+      if (p + 1 >= n || line[p + 1] == 'a') {
         chars += c;
-        break;
+        ++p;
+        continue;
       }
       chars += line[p + 1];
       p += 2;
@@ -241,13 +375,16 @@ bool has_construct_line(std::string_view doc) {
   return false;
 }
 
-// Without colons, brackets, construct lines or a byte-order mark, the two
-// readings are one: the same objects with the same views and ranges.
+// Without colons, brackets, construct lines, a byte-order mark, spans that
+// open inside words or do not close, backslashes before letters or web
+// addresses, the two readings are one: the same objects with the same views
+// and ranges.
 TEST(DisplayReading, IsTheExactReadingWhereNothingDiffers) {
   int compared = 0;
   for (const std::string& doc :
-       random_documents({"a",  " ",    "*", "**", "***", "~~", "__", "_", "`",  "\\", "\\\\",
-                         "\n", "\r\n", "é", "中", "😀",   "(",  ")",  "]", "x#", "!",  "?"},
+       random_documents({"a", " ", "*a*", "**b c**", "~~d~~", " __e__ ", "`x`", "` y `", "\\\\",
+                         "\\*", "\\_", "\n", "\r\n", "é", "中", "😀", "(", ")", "]", "x#", "!",
+                         "?", "."},
                         3000, 19)) {
     if (has_construct_line(doc)) continue;
     ++compared;
@@ -260,13 +397,33 @@ TEST(DisplayReading, IsTheExactReadingWhereNothingDiffers) {
 TEST(DisplayReading, EveryPassGivesTheSameObjects) {
   const std::string window(64, 'x');  // pieces long enough to cross the masks' windows
   for (const std::string& doc : random_documents(
-           {"a",       " ",     ":", "smile", ":+1:",         "[",    "]",  "](", "(",
-            ")",       "\\",    "*", "`",     "\n",           "\r\n", "# ", "![", "___\n",
-            "```js\n", ":::\n", "é", "😀",     "\xEF\xBB\xBF", window},
+           {"a",       " ",     ":",  "smile", ":+1:",    "[",       "]",   "](",           "(",
+            ")",       "\\",    "*",  "`",     "\n",      "\r\n",    "# ",  "![",           "___\n",
+            "```js\n", ":::\n", "é",  "😀",     "_",       "__",      "~~",  "\xEF\xBB\xBF", window,
+            "www.",    "http",  "s:", "//",    "https://", "WwW.a.b", "'",   "\"",          "<",
+            ".",       ",",     "\t"},
            3000, 20)) {
     const std::string display = test::trace_scan(doc, Reading::display);
     ASSERT_EQ(test::trace_scan_bytewise(doc, Reading::display), display) << test::quote(doc);
     ASSERT_EQ(test::trace_scan_valid(doc, Reading::display), display) << test::quote(doc);
+  }
+}
+
+// Addresses, escapes and spans at every place around the masks' first block
+// edges, where a run is cut at a window's end: the masks and the byte-by-byte
+// reading agree.
+TEST(DisplayReading, NewPointsReadAlikeAroundBlockEdges) {
+  const std::string_view tricky[] = {" www.a.b", " https://x.y", " HTTP://x", "(www.a)", " ww",
+                                     " http", "\\a", "\\*", "\\\\\\a", " *a*", " __a__ ", "a__b__"};
+  for (std::string_view t : tricky) {
+    for (std::size_t at = 40; at < 140; ++at) {
+      const std::string doc = std::string(at, 'a') + std::string(t) + std::string(70, 'b') + "\n";
+      const std::string display = test::trace_scan(doc, Reading::display);
+      ASSERT_EQ(test::trace_scan_bytewise(doc, Reading::display), display)
+          << test::quote(std::string(t)) << " at " << at;
+      ASSERT_EQ(test::trace_scan_valid(doc, Reading::display), display)
+          << test::quote(std::string(t)) << " at " << at;
+    }
   }
 }
 

@@ -67,6 +67,7 @@ std::vector<RenderCase> read_render_cases(const std::string& path) {
         if (word == "standalone") c.standalone = true;
         else if (word == "sourcepos") c.sourcepos = true;
         else if (word == "unsafe") c.unsafe = true;
+        else if (word == "links") c.links = true;
         else if (word == "exact")
           c.exact = true;
         else if (!word.empty()) throw std::runtime_error(where + ": unknown option " + std::string(word));

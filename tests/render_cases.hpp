@@ -11,7 +11,7 @@
 // `json:` or `text:` line is one line of that format's expected output,
 // taken literally after "KEY: " (a line feed follows each); `KEY: (none)`
 // expects no output at all. A format without lines is not checked.
-// `options:` lists any of standalone, sourcepos, unsafe, exact; `title:`, `css:` and
+// `options:` lists any of standalone, sourcepos, unsafe, exact, links; `title:`, `css:` and
 // `lang:` give the page's title, stylesheet and language literally. Lines starting with '#' and
 // blank lines are ignored; anything else is an error.
 #pragma once
@@ -31,6 +31,7 @@ struct RenderCase {
   bool sourcepos = false;
   bool unsafe = false;
   bool exact = false;
+  bool links = false;
   std::string title;
   std::string css;
   std::string lang;
@@ -51,6 +52,7 @@ inline RenderOptions options_of(const RenderCase& c, RenderFormat format) {
   o.css = c.css;
   o.lang = c.lang;
   o.exact = c.exact;
+  o.links = c.links;
   return o;
 }
 

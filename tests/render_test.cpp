@@ -30,7 +30,8 @@ std::string render_c(const std::string& text, const vorn::RenderOptions& o, int*
                               o.sourcepos,
                               o.unsafe,
                               o.lang.empty() ? nullptr : o.lang.data(),
-                              o.exact};
+                              o.exact,
+                              o.links};
   size_t bad = 0;
   *status = vorn_render(
       text.data(), text.size(), &c,
@@ -48,6 +49,7 @@ std::vector<std::string> tool_args(const RenderCase& c, const char* format, cons
   if (c.sourcepos) args.push_back("--sourcepos");
   if (c.unsafe) args.push_back("--unsafe");
   if (c.exact) args.push_back("--exact");
+  if (c.links) args.push_back("--links");
   if (!c.title.empty()) args.insert(args.end(), {"--title", c.title});
   if (!c.css.empty()) args.insert(args.end(), {"--css", c.css});
   if (!c.lang.empty()) args.insert(args.end(), {"--lang", c.lang});
@@ -173,7 +175,7 @@ TEST(Rendering, HostileUrlsAsLinksImagesAndVideos) {
           const bool dropped = !unsafe && (image ? c.image_dropped : c.dropped);
           const std::string value = attribute(html, attr);
           if (dropped) {
-            EXPECT_EQ(value, "") << what;
+            EXPECT_EQ(value, "(missing)") << what;  // inert: no attribute at all
           } else {
             EXPECT_NE(value, "") << what;
             EXPECT_EQ(value.find_first_of(" \t\r\n\"'<>\x01"), std::string::npos)
@@ -281,7 +283,7 @@ TEST(Rendering, LanguageTagIsCheckedEverywhere) {
   vorn::RenderResult result;
   EXPECT_EQ(vorn::render_to_string("# x", o, &result), "");
   EXPECT_EQ(result.status, vorn::RenderStatus::invalid_lang);
-  const vorn_render_options c{VORN_RENDER_HTML, 1, nullptr, nullptr, 0, 0, "en us", 0};
+  const vorn_render_options c{VORN_RENDER_HTML, 1, nullptr, nullptr, 0, 0, "en us", 0, 0};
   int calls = 0;
   EXPECT_EQ(vorn_render(
                 "x", 1, &c, [](void* n, const char*, size_t) { return ++*static_cast<int*>(n), 0; },
@@ -451,7 +453,7 @@ TEST(RenderLibrary, RefusesIllFormedInputAndStopsOnWriteError) {
   EXPECT_EQ(vorn_render(nullptr, 0, nullptr, never, nullptr, nullptr), VORN_RENDER_OK);
   EXPECT_EQ(vorn_render(nullptr, 1, nullptr, never, nullptr, nullptr), VORN_RENDER_BAD_ARGUMENT);
   EXPECT_EQ(vorn_render("a", 1, nullptr, nullptr, nullptr, nullptr), VORN_RENDER_BAD_ARGUMENT);
-  vorn_render_options bad_format{7, 0, nullptr, nullptr, 0, 0, nullptr, 0};
+  vorn_render_options bad_format{7, 0, nullptr, nullptr, 0, 0, nullptr, 0, 0};
   EXPECT_EQ(vorn_render("a", 1, &bad_format, never, nullptr, nullptr), VORN_RENDER_BAD_ARGUMENT);
   EXPECT_STREQ(vorn_render_version(), VORN_RENDER_VERSION_STRING);
 }

@@ -221,6 +221,14 @@ std::vector<std::string> random_documents(int count, std::uint32_t seed) {
                                                        "!!!",
                                                        "javascript:x",
                                                        "<&\"'>",
+                                                       " www.a.b",
+                                                       " https://x.org/",
+                                                       "HTTP://",
+                                                       "www.",
+                                                       "? ",
+                                                       "\\a",
+                                                       " * ",
+                                                       "2*3",
                                                        long_word};
   std::mt19937 rng(seed);
   std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
@@ -283,6 +291,10 @@ TEST(RenderStream, LateBytesDecideEarlierOnes) {
       "#### four marks are no header, and ### after them neither",
       "### a header, whose line is a construct's from its fourth byte on",
       "![an image line whose alt runs on](x) with words after it",
+      "a star *that waits for its closer long after it opened, and here it is*",
+      "a snake__case__name and then __a late one, under a word__x but not here__",
+      "see https://example.org/a_(b) and (www.example.org/x). and http://e.org?!",
+      "a path C:\\dir\\file and an escape \\* then *no close",
   };
   for (const Variant& v : variants()) {
     for (const std::string& line : lines) {
@@ -298,8 +310,8 @@ TEST(RenderStream, LateBytesDecideEarlierOnes) {
 // at any place of a line, in or across those sixteen bytes, at its end or
 // before a CR LF, still makes the line's markup.
 TEST(RenderStream, AMarkerAnywhereInALineIsSeen) {
-  const std::vector<std::string> markups = {"*a*",    "~~a~~",  "__a__", "`a`",
-                                            ":tada:", "[a](b)", "\\*"};
+  const std::vector<std::string> markups = {"*a*",    "~~a~~",  "__a__", "`a`",   ":tada:",
+                                            "[a](b)", "\\*",    " www.a", " http://a"};
   std::vector<RenderOptions> options = {make(RenderFormat::html), make(RenderFormat::text)};
   for (const std::string& markup : markups) {
     for (std::size_t at = 0; at <= 40; ++at) {
@@ -338,6 +350,17 @@ TEST(RenderStream, PlainLineCheckAgreesWithItsBytewiseForm) {
         ASSERT_EQ(vector, bytewise) << quote(text);
         if (vector) {
           ASSERT_EQ(vector_chars, byte_chars) << quote(text);
+        }
+        // The display reading's check also finds "www." (the w's around
+        // each byte make one wherever the byte is a dot after a blank).
+        if (at >= 4 && b == '.') line[at - 4] = ' ';
+        const bool vector_display =
+            vorn::render_detail::is_plain_line<vorn::Reading::display>(text, vector_chars);
+        ASSERT_EQ(vector_display,
+                  vorn::render_detail::is_plain_line_bytewise<vorn::Reading::display>(text, byte_chars))
+            << quote(text);
+        if (b == '.' && at >= 4 && at + 1 < size) {
+          ASSERT_FALSE(vector_display) << quote(text);
         }
       }
     }

@@ -23,9 +23,9 @@
 /* The version of this header. The binary interface (the two functions and
  * the records below) changes only with the major version. */
 #define VORN_VERSION_MAJOR 0
-#define VORN_VERSION_MINOR 2
+#define VORN_VERSION_MINOR 3
 #define VORN_VERSION_PATCH 0
-#define VORN_VERSION_STRING "0.2.0"
+#define VORN_VERSION_STRING "0.3.0"
 
 #ifdef __cplusplus
 extern "C" {

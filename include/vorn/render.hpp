@@ -92,6 +92,11 @@ struct RenderOptions {
   // (see <vorn/vorn.hpp>, "Two readings"): every ":" an emoji to the next
   // one, every "[" a link. json then holds the objects vorn::parse gives.
   bool exact = false;
+  // text: a link's address after its text, " (https://...)", where the text
+  // does not already say it (it is empty, the URL itself, or the URL
+  // without "http://" or "https://") and the address is not dropped (see
+  // `unsafe`): for notifications and mail, which keep where a link goes.
+  bool links = false;
 };
 
 // Where the output goes: `write(context, bytes, size)` is called with each

@@ -41,8 +41,9 @@
 // whatever it is: that is its definition, what parse(), vorn_parse and the
 // vorn tool give, and the scan's default (Reading::exact). Ordinary prose is
 // full of colons and brackets, so "Note: **bold**" or "See [1] and (2)" read
-// that way are not what their writer meant. The display reading, which the
-// renderers show, differs in five points only:
+// that way are not what their writer meant; nor are "2 * 3 * 4", "snake__case"
+// or "C:\path" read as spans and escapes. The display reading, which the
+// renderers show, differs in nine points only:
 //   1. A ":" opens an emoji only where a name of ASCII letters, digits, "_",
 //      "+" and "-" follows and a ":" closes it on the line (":smile:",
 //      ":+1:", ":t-rex:"); its range is ":name:". Any other ":" is a CHAR.
@@ -63,6 +64,34 @@
 //      "___" also gives an UNDERLINE of "_".)
 //   5. (For the renderers: a code block's language is the word after its
 //      fence; the scan hands the block as in the exact reading.)
+//   6. Spans open at word edges: "*", "**", "***", "~~" and "__" only where
+//      the character after the opener is no blank (space or tab), and every
+//      span (inline code too) only where the closer the language finds for
+//      it lies on the same line, for all but inline code right after a
+//      character of its text that is no blank (so no empty span opens).
+//      Otherwise the opener's characters are CHARs and the scan goes on
+//      after them: "2 * 3 * 4" and "2**8" stay as typed. A visitor with
+//      `void on_unclosed(VobjType, Range opener)` hears of each opener that
+//      stays a character because nothing closes it on its line, before the
+//      characters come.
+//   7. "__" opens nowhere right after an ASCII letter or digit, and a closer
+//      right before one does not count: "snake__case__name" stays as typed.
+//   8. A backslash escapes ASCII punctuation only; before anything else, and
+//      at the end of a line, it is a CHAR of its own ("C:\path"). A span's
+//      `text` (but inline code's) and a link's `alt` are views as written:
+//      vorn::for_each_text_piece(text, f) hands `f` the pieces they show,
+//      each escape's backslash dropped.
+//   9. Bare web addresses are links: where a CHAR would start, at the start
+//      of a line or after a blank, "(", '"' or "'", "http://", "https://"
+//      or "www." (any case) and then a letter, digit or "[" start a URL that
+//      runs to the next blank or "<" or the end of the line, less what ends
+//      a sentence (trailing ?!.,:;*_~'" and a ")" that no "(" in it
+//      balances). Its `alt` and `url` are views that start at the same byte,
+//      as no bracketed link's do (vorn::is_bare_address(alt, url)): for
+//      http(s) an empty alt and the address, for "www." the address as both;
+//      vorn::for_each_link_url_piece(alt, url, f) hands `f` the URL a link
+//      stands for ("https://" before a "www." address; a bracketed link's
+//      address with its escapes read).
 // Everything else reads alike. Both readings copy nothing and take time in
 // proportion to the text (see below for the one allocation).
 //
@@ -77,7 +106,8 @@
 //   void on_text(VobjType type, std::string_view text, Range);
 //       ITALIC, BOLD, EMPHASIS, STRIKETHROUGH, UNDERLINE, INLINECODE, EMOJI:
 //       the raw text between the markers (backslashes kept, never scanned
-//       again). span_closed() tells whether the closing marker was found.
+//       again). span_closed() tells whether the closing marker was found
+//       (in the display reading it always was).
 //   void on_link(VobjType type, std::string_view alt, std::string_view url, Range);
 //       URL (inline link; link_closed() tells whether it was complete),
 //       IMAGE and VIDEO lines.
@@ -132,7 +162,7 @@
 //   - A span: from its opening marker through its closing one; when it is not
 //     closed, to the end of the line.
 //   - An inline link: from "[" through ")"; when incomplete, to the end of the
-//     line.
+//     line. A bare address (display reading): the address itself.
 //   - HEADER, IMAGE, VIDEO, HR: the whole line, without its line break.
 //   - A block: from the start of its opening line through its terminator line
 //     (without that line's break); with no terminator, to the end of the text.
@@ -219,6 +249,9 @@ namespace vorn {
 //   template <ScanVisitor V> void scan_valid(std::string_view text, V& visitor, Reading reading);
 //   enum class Reading { exact, display };
 //   template <class F> void for_each_address_piece(std::string_view url, F&& f);
+//   template <class F> void for_each_text_piece(std::string_view text, F&& f);
+//   template <class F> void for_each_link_url_piece(std::string_view alt, std::string_view url, F&& f);
+//   constexpr bool is_bare_address(std::string_view alt, std::string_view url);
 //
 //   struct Range { std::size_t begin, end; std::size_t size() const; };
 //   constexpr bool span_closed(VobjType type, std::string_view text, Range r);

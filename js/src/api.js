@@ -89,7 +89,7 @@ function createVorn(instance) {
     // Positions index what the caller holds: a string's UTF-16 code units,
     // or the bytes of a Uint8Array.
     const flags = (options.standalone ? 1 : 0) | (options.sourcepos ? 2 : 0) | (options.unsafe ? 4 : 0) |
-                  (typeof text === 'string' ? 8 : 0) | (options.exact ? 16 : 0);
+                  (typeof text === 'string' ? 8 : 0) | (options.exact ? 16 : 0) | (options.links ? 32 : 0);
     const [ptr, len] = copyIn(text, 'the text');
     let title = [0, 0];
     let css = [0, 0];
@@ -133,7 +133,8 @@ function createVorn(instance) {
     if (!Object.hasOwn(STREAM_FORMAT, format)) {
       throw new TypeError(`vorn: format must be 'html', 'json' or 'text', not ${JSON.stringify(String(format))}`);
     }
-    const flags = (options.sourcepos ? 2 : 0) | (options.unsafe ? 4 : 0) | (options.exact ? 16 : 0);
+    const flags = (options.sourcepos ? 2 : 0) | (options.unsafe ? 4 : 0) | (options.exact ? 16 : 0) |
+                  (options.links ? 32 : 0);
     let box = 0;          // created by the first piece, which says what positions count
     let strings = null;   // whether the pieces are strings (true) or bytes (false)
     let held = '';        // a high surrogate that ended the last string piece
@@ -421,7 +422,7 @@ function createVorn(instance) {
     },
     /** The document as plain text: what a reader sees, without markup. */
     renderText(text, options = {}) {
-      return render(text, FORMAT.text, { exact: options?.exact });
+      return render(text, FORMAT.text, { exact: options?.exact, links: options?.links });
     },
     /** The WebAssembly module's memory: its size, and the bytes its heap has in use. */
     memoryUsage() {

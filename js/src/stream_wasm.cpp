@@ -144,7 +144,8 @@ StreamResult* report(Box* box, vorn::RenderResult r, bool with_tail) {
 extern "C" {
 
 // Flags as for vjs_render: 2 sourcepos, 4 unsafe, 8 positions in UTF-16
-// code units, 16 the exact reading. Format: 0 html, 1 json, 2 text.
+// code units, 16 the exact reading, 32 text with links' addresses. Format:
+// 0 html, 1 json, 2 text.
 __attribute__((used)) Box* vjs_stream_new(int format, int flags) {
   vorn::RenderOptions options;
   options.format = format == 1   ? vorn::RenderFormat::json
@@ -154,6 +155,7 @@ __attribute__((used)) Box* vjs_stream_new(int format, int flags) {
   options.unsafe = (flags & 4) != 0;
   if ((flags & 8) != 0) options.positions = vorn::PositionUnit::utf16;
   options.exact = (flags & 16) != 0;
+  options.links = (flags & 32) != 0;
   void* memory = std::malloc(sizeof(Box));
   if (memory == nullptr) return nullptr;
   return new (memory) Box(options);

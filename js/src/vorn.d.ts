@@ -73,11 +73,19 @@ export function parse(text: Text, options?: ParseOptions): VornObject[];
  */
 export function renderHtml(text: Text, options?: HtmlOptions): string;
 
+export interface TextOptions extends ReadingOptions {
+  /**
+   * A link's address after its text, `docs (https://example.org/docs)`, where the text does not
+   * already say it and the address is kept: for notifications and mail.
+   */
+  links?: boolean;
+}
+
 /**
  * The document as plain text, byte for byte what `vorn-render -t text` writes.
  * @throws {TypeError} on a lone surrogate, ill-formed UTF-8 or a NUL, naming the offset.
  */
-export function renderText(text: Text, options?: ReadingOptions): string;
+export function renderText(text: Text, options?: TextOptions): string;
 
 export interface StreamOptions extends ReadingOptions {
   /** What to render: HTML (the default), plain text, or JSON Lines (one object a line, as vorn-render -t json). */
@@ -90,6 +98,8 @@ export interface StreamOptions extends ReadingOptions {
   sourcepos?: boolean;
   /** Keep URLs of every scheme (still encoded). Only for trusted documents. */
   unsafe?: boolean;
+  /** text: a link's address after its text, as `renderText` gives it with `links`. */
+  links?: boolean;
 }
 
 /** What a piece changed: the output it made final, and the provisional rest. */

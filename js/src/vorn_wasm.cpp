@@ -50,7 +50,8 @@ __attribute__((used)) void* vjs_alloc(std::size_t size) { return std::malloc(siz
 __attribute__((used)) void vjs_free(void* p) { std::free(p); }
 
 // Flags: 1 standalone, 2 sourcepos, 4 unsafe, 8 positions in UTF-16 code
-// units (the text came from a JavaScript string), 16 the exact reading. Format: 0 html, 1 json,
+// units (the text came from a JavaScript string), 16 the exact reading, 32 text with links'
+// addresses. Format: 0 html, 1 json,
 // 2 text, 3 the JSON lines as one JSON array, for JSON.parse. A null `lang`
 // leaves the default.
 __attribute__((used)) Result* vjs_render(const char* text, std::size_t size, int format, int flags,
@@ -69,6 +70,7 @@ __attribute__((used)) Result* vjs_render(const char* text, std::size_t size, int
   options.unsafe = (flags & 4) != 0;
   if ((flags & 8) != 0) options.positions = vorn::PositionUnit::utf16;
   options.exact = (flags & 16) != 0;
+  options.links = (flags & 32) != 0;
   if (lang != nullptr) options.lang = std::string_view(lang, lang_size);
   options.title = std::string_view(title, title_size);
   options.css = std::string_view(css, css_size);

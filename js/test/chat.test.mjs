@@ -40,7 +40,7 @@ test('the chat example streams its reply exactly, inserting each finished node o
       }
       return {
         finished, same: reply.innerHTML === expected.innerHTML, kept, removedButShown,
-        removed: window.removed.size, links: reply.querySelectorAll('a[href=""]').length,
+        removed: window.removed.size, links: reply.querySelectorAll('a:not([href])').length,
         blocks: [...reply.children].map((e) => e.tagName).join(' '),
       };
     }, { finished });
@@ -50,7 +50,7 @@ test('the chat example streams its reply exactly, inserting each finished node o
   assert.equal(result.removedButShown, 0, 'no node of the final reply was ever removed');
   assert.ok(result.removed > 0, 'the unfinished line was shown, and replaced');
   assert.ok(result.kept > 50);
-  assert.equal(result.links, 1, 'the javascript: link keeps its words, not its URL');
+  assert.equal(result.links, 1, 'the javascript: link keeps its words, not its URL: it is inert');
   assert.match(result.blocks, /^H2 P H3 P PRE DIV H3 P DIV P$/);
 });
 
@@ -61,7 +61,7 @@ test('streamInto shows the rendering of the text so far after every piece', asyn
     import { renderHtml, streamInto } from '/dist/vorn.js';
     const pieces = ['a', 'word ', '中', '😀', '*', '**', '\`', ':tada:', '[a](b)', '[x](javascript:y)', '\\n',
       '\\n', '\\r\\n', '# ', '## ', '\\n\`\`\`js\\n', '\\n:::\\n', '\\n!!!\\n', '\`\`\`', '\\n![i](x.png)\\n',
-      '\\n?[v](m.mp4)\\n', '\\n___\\n', '<&>', '\\n\\n'];
+      '\\n?[v](m.mp4)\\n', '\\n___\\n', '<&>', '\\n\\n', ' www.a.b', ' https://x.y/(z)', ' * ', 'x__y'];
     let seed = 3;
     const random = (n) => (seed = (seed * 1103515245 + 12345) >>> 0, (seed >>> 16) % n);
     const expected = document.createElement('div');

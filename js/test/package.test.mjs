@@ -112,7 +112,7 @@ test('imported from a page in Chromium', async () => {
     await tab.waitForFunction(() => window.result !== undefined, null, { timeout: 10000 });
     assert.deepEqual(errors, []);
     assert.equal(await tab.locator('h1').textContent(), 'From the page');
-    assert.equal(await tab.locator('a').getAttribute('href'), '');
+    assert.equal(await tab.locator('a').getAttribute('href'), null);  // dropped: inert
     assert.deepEqual(await tab.evaluate(() => window.result), { objects: 2 });
   } finally {
     await browser.close();

@@ -56,7 +56,7 @@ const random = (n) => {
 const FORMATS = [
   { format: 'html' }, { format: 'html', exact: true }, { format: 'html', sourcepos: true },
   { format: 'html', unsafe: true }, { format: 'text' }, { format: 'json' },
-  { format: 'json', sourcepos: true, exact: true },
+  { format: 'json', sourcepos: true, exact: true }, { format: 'text', links: true },
 ];
 
 function randomDocuments(count) {
@@ -88,7 +88,9 @@ test('the rendering cases, one unit at a time', () => {
   for (const c of readCases('rendering.txt')) {
     if (c.options.standalone || c.options.title || c.options.css || c.options.lang) continue;
     for (const format of ['html', 'text', 'json']) {
-      const options = { format, sourcepos: c.options.sourcepos, unsafe: c.options.unsafe, exact: c.options.exact };
+      const options = {
+        format, sourcepos: c.options.sourcepos, unsafe: c.options.unsafe, exact: c.options.exact, links: c.options.links,
+      };
       checkStream(c.input, options, () => 1);
       checkStream(decoder.decode(c.input), options, () => 1);
     }

@@ -26,7 +26,7 @@ const documents = ['conformance.txt', 'regressions.txt', 'rendering.txt']
 {
   const pieces = ['a', ' ', '*', '**', '~~', '__', '`', ':', 'smile', ':+1:', '[', '](', ')', '\\', '\n',
                   '\r\n', '# ', '![', '?[', '___\n', '```js\n', ':::\n', '!!!\n', '<', '&', '"', "'",
-                  'é', '\u2028', '😀', 'javascript:'];
+                  'é', '\u2028', '😀', 'javascript:', ' www.a.b', ' https://x.org/(a)', '.', '\\a', ' * '];
   let seed = 20261215;
   const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648);
   for (let n = 0; n < 150; n++) {
@@ -76,6 +76,7 @@ test('renderHtml and renderText write what vorn-render writes', () => {
     assert.equal(renderText(input), vornRender(input, ['-t', 'text']), where);
     assert.equal(renderHtml(input, { exact: true }), vornRender(input, ['--exact']), `${where} (exact)`);
     assert.equal(renderText(input, { exact: true }), vornRender(input, ['-t', 'text', '--exact']), `${where} (exact)`);
+    assert.equal(renderText(input, { links: true }), vornRender(input, ['-t', 'text', '--links']), `${where} (links)`);
   }
 });
 

@@ -87,11 +87,12 @@ void bind_render(nb::module_& m) {
       nb::arg("css").none() = nb::none(), nb::arg("lang").none() = "en");
   m.def(
       "render_text",
-      [](nb::handle text, bool exact) {
+      [](nb::handle text, bool exact, bool links) {
         CallOptions options(RenderFormat::text, false, false, exact);
+        options.render.links = links;
         return render_one(text, options);
       },
-      nb::arg("text").none(), nb::kw_only(), nb::arg("exact") = false);
+      nb::arg("text").none(), nb::kw_only(), nb::arg("exact") = false, nb::arg("links") = false);
   m.def(
       "render_json",
       [](nb::handle text, bool sourcepos, bool exact) {

@@ -24,8 +24,10 @@ struct Busy {
 
 class Stream {
  public:
-  Stream(const std::string& format, bool sourcepos, bool unsafe, bool exact)
-      : options_(format_of(format), sourcepos, unsafe, exact) {}
+  Stream(const std::string& format, bool sourcepos, bool unsafe, bool exact, bool links)
+      : options_(format_of(format), sourcepos, unsafe, exact) {
+    options_.render.links = links;
+  }
 
   // The output this chunk made final. All chunks are str, or all bytes-like:
   // the stream's positions count what the first one counts.
@@ -129,8 +131,9 @@ void bind_stream(nb::module_& m) {
   nb::class_<Stream>(m, "Stream",
                      "A document rendered as it arrives: push() returns the output each chunk made final, "
                      "tail the provisional rest.")
-      .def(nb::init<const std::string&, bool, bool, bool>(), nb::arg("format") = "html", nb::kw_only(),
-           nb::arg("sourcepos") = false, nb::arg("unsafe") = false, nb::arg("exact") = false)
+      .def(nb::init<const std::string&, bool, bool, bool, bool>(), nb::arg("format") = "html",
+           nb::kw_only(), nb::arg("sourcepos") = false, nb::arg("unsafe") = false,
+           nb::arg("exact") = false, nb::arg("links") = false)
       .def("push", &Stream::push, nb::arg("chunk").none())
       .def_prop_ro("tail", &Stream::tail)
       .def("finish", &Stream::finish);

@@ -8,7 +8,8 @@ PIECES = [
     "*it* **b** ***e*** ~~s~~ __u__ `c`", "[link](https://x.org/a(b)c)", "[not a link] (x)",
     ":smile: :nope: a:b", "\\* \\[x]", "é", "€", "𝄞", "日本", "\r\n", "\n", "\r", "\n\n", " ",
     "plain words ", "Note: **bold", "x" * 300, "javascript:alert(1)", "[j](javascript:alert(1))",
-    "<script>&amp;\"'", "\ufeff",
+    "<script>&amp;\"'", "\ufeff", "2 * 3 *4*", " www.a.b/c.", " (https://x.org/(a))", "C:\\path",
+    "snake__case__x",
 ]
 
 

@@ -20,6 +20,7 @@ def one_at_a_time(fn, rows, **options):
     [
         (vorn.arrow.render_text, vorn.render_text, {}),
         (vorn.arrow.render_text, vorn.render_text, {"exact": True}),
+        (vorn.arrow.render_text, vorn.render_text, {"links": True}),
         (vorn.arrow.render_html, vorn.render_html, {}),
         (vorn.arrow.render_html, vorn.render_html, {"sourcepos": True, "unsafe": True}),
         (vorn.arrow.render_html, vorn.render_html, {"standalone": True, "lang": "de"}),

@@ -12,10 +12,10 @@ CONFORMANCE = read_cases("conformance.txt") + read_cases("regressions.txt")
 
 def render(fmt, text, options):
     if fmt == "html":
-        return vorn.render_html(text, **options)
+        return vorn.render_html(text, **{k: v for k, v in options.items() if k != "links"})
     if fmt == "json":
         return vorn.render_json(text, **{k: v for k, v in options.items() if k in ("sourcepos", "exact")})
-    return vorn.render_text(text, exact=options.get("exact", False))
+    return vorn.render_text(text, exact=options.get("exact", False), links=options.get("links", False))
 
 
 @pytest.mark.parametrize("case", RENDERING, ids=lambda c: c.name)

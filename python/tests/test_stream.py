@@ -14,6 +14,7 @@ OPTIONS = [
     ("json", {"sourcepos": True}),
     ("json", {"exact": True}),
     ("text", {}),
+    ("text", {"links": True}),
 ]
 
 
@@ -78,7 +79,7 @@ def test_committed_output_is_final():
     assert stream.push("# Ti") == ""
     assert stream.tail == "<h1>Ti</h1>\n"
     assert stream.push("tle\nsome *te") == "<h1>Title</h1>\n"
-    assert stream.tail == "<p>some <em>te</em></p>\n"
+    assert stream.tail == "<p>some *te</p>\n"  # nothing closes the span yet: shown as typed
     assert stream.push("xt*\n") == "<p>some <em>text</em>"
     assert stream.finish() == "</p>\n"
     assert stream.tail == ""

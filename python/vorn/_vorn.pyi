@@ -17,8 +17,12 @@ def render_html(
 ) -> str:
     """The text as HTML: a fragment, or a whole page with ``standalone``."""
 
-def render_text(text: Text, *, exact: bool = False) -> str:
-    """The text as a reader sees it, without markup."""
+def render_text(text: Text, *, exact: bool = False, links: bool = False) -> str:
+    """The text as a reader sees it, without markup.
+
+    With ``links``, a link's address follows its text, ``docs (https://example.org/docs)``, where
+    the text does not already say it and the address is kept: for notifications and mail.
+    """
 
 def render_json(text: Text, *, sourcepos: bool = False, exact: bool = False) -> str:
     """The text's objects as JSON Lines, one object a line."""
@@ -70,6 +74,7 @@ class Stream:
         sourcepos: bool = False,
         unsafe: bool = False,
         exact: bool = False,
+        links: bool = False,
     ) -> None: ...
     def push(self, chunk: Text) -> str: ...
     @property
@@ -99,4 +104,5 @@ def _render_arrow(
     title: Optional[str],
     css: Optional[str],
     lang: str,
+    links: bool,
 ) -> tuple[int, int, int]: ...

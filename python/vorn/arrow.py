@@ -49,12 +49,14 @@ def render_html(
     one for each CPU the process may run on. Pass 1 where batches already run in parallel, as in
     Spark's tasks.
     """
-    return _render(array, "html", threads, (sourcepos, unsafe, exact, standalone, title, css, lang))
+    return _render(array, "html", threads, (sourcepos, unsafe, exact, standalone, title, css, lang, False))
 
 
-def render_text(array: Strings, *, exact: bool = False, threads: Optional[int] = None) -> Strings:
+def render_text(
+    array: Strings, *, exact: bool = False, links: bool = False, threads: Optional[int] = None
+) -> Strings:
     """Each row as :func:`vorn.render_text` renders it; ``threads`` as for :func:`render_html`."""
-    return _render(array, "text", threads, (False, False, exact, False, None, None, "en"))
+    return _render(array, "text", threads, (False, False, exact, False, None, None, "en", links))
 
 
 def _render(array: Strings, format: str, threads: Optional[int], options: tuple[object, ...]) -> Strings:

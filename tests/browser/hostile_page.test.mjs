@@ -111,13 +111,14 @@ test('the DOM holds the elements of the table and nothing else', async () => {
   assert.equal(dom.links.length, written.length);
   assert.equal(dom.images.length, written.length);
   assert.equal(dom.videos.length, written.length);
+  // A dropped URL leaves its attribute out: the element is inert.
   written.forEach(([u, dropped, imageDropped], i) => {
-    assert.equal(dom.links[i][1], 'href', `link ${i}`);
-    assert.equal(dom.images[i][1], 'alt src', `image ${i}`);
-    assert.equal(dom.videos[i][1], 'aria-label controls src', `video ${i}`);
-    assert.equal(dom.links[i][0] === '', dropped, `link ${i} (${JSON.stringify(u)}): ${dom.links[i][0]}`);
-    assert.equal(dom.videos[i][0] === '', dropped, `video ${i}: ${dom.videos[i][0]}`);
-    assert.equal(dom.images[i][0] === '', imageDropped, `image ${i}: ${dom.images[i][0]}`);
+    assert.equal(dom.links[i][1], dropped ? '' : 'href', `link ${i}`);
+    assert.equal(dom.images[i][1], imageDropped ? 'alt' : 'alt src', `image ${i}`);
+    assert.equal(dom.videos[i][1], dropped ? 'aria-label controls' : 'aria-label controls src', `video ${i}`);
+    assert.equal(dom.links[i][0] === null, dropped, `link ${i} (${JSON.stringify(u)}): ${dom.links[i][0]}`);
+    assert.equal(dom.videos[i][0] === null, dropped, `video ${i}: ${dom.videos[i][0]}`);
+    assert.equal(dom.images[i][0] === null, imageDropped, `image ${i}: ${dom.images[i][0]}`);
   });
   assert.deepEqual(incidents, []);
   await page.close();
@@ -126,16 +127,23 @@ test('the DOM holds the elements of the table and nothing else', async () => {
 test('loading every image and video and clicking every link runs no script', async () => {
   for (let i = 0; i < written.length; i++) {
     const { page, incidents } = await openPage();
-    // Make every video try to load and play what it points to.
-    await page.evaluate(() => Promise.all([...document.querySelectorAll('video')].map((v) => {
+    // Make every video try to load and play what it points to (one without
+    // a src points nowhere: its play() would wait for a source forever).
+    await page.evaluate(() => Promise.all([...document.querySelectorAll('video[src]')].map((v) => {
       v.load();
       return v.play().catch(() => {});
     })));
+    // The page's own state, which a reload would lose.
+    await page.evaluate(() => { window.vornState = 'kept'; });
     await page.locator('a').nth(i).click({ noWaitAfter: true });
     await page.waitForTimeout(150);
     await page.waitForLoadState('load').catch(() => {});
     const protocol = await page.evaluate(() => location.protocol).catch(() => 'gone');
     assert.notEqual(protocol, 'javascript:', `link ${i}`);
+    if (written[i][1]) {
+      // A dropped link is inert: clicking it goes nowhere, not even to the page itself.
+      assert.equal(await page.evaluate(() => window.vornState), 'kept', `link ${i} reloaded the page`);
+    }
     assert.deepEqual(incidents, [], `link ${i} (${JSON.stringify(written[i][0])})`);
     await page.close();
   }

@@ -54,6 +54,12 @@ struct RawMasks {
   std::uint64_t markers = 0;
   std::uint64_t line_feeds = 0;
   std::uint64_t backslashes = 0;
+  // Only from a reader asked for them: where "htt" or "www" (any case)
+  // starts, the two bytes after the 64 read too. The display reading counts
+  // them as markers, where a bare web address could start: a run of plain
+  // characters then never holds an address's front, and a marker too many
+  // costs only time (it ends a run; the address is read there, or not).
+  std::uint64_t fronts = 0;
 };
 
 // ASCII bytes that may start something other than a plain character.
@@ -84,6 +90,10 @@ inline RawMasks raw_masks_portable(const char* s) noexcept {
     if (is_inline_marker(c)) m.markers |= bit;
     if (c == '\n') m.line_feeds |= bit;
     if (c == '\\') m.backslashes |= bit;
+    const auto next = [s, i](unsigned k) { return static_cast<char>(s[i + k] | 0x20); };
+    if (((c | 0x20) == 'h' && next(1) == 't' && next(2) == 't') ||
+        ((c | 0x20) == 'w' && next(1) == 'w' && next(2) == 'w'))
+      m.fronts |= bit;
   }
   return m;
 }
@@ -102,8 +112,9 @@ inline __m128i inline_markers_in(__m128i v) noexcept {
 }
 
 // With `Widths` false, all but the three widths (`ge_e0`, `ge_f0`, `ge_f8`):
-// text known to be well-formed needs no more.
-template <bool Widths = true>
+// text known to be well-formed needs no more. The fronts only with `Fronts`,
+// which reads 66 bytes.
+template <bool Widths = true, bool Fronts = false>
 inline RawMasks raw_masks(const char* s) noexcept {
   RawMasks m;
   const __m128i lf = _mm_set1_epi8(0x0A);
@@ -135,6 +146,18 @@ inline RawMasks raw_masks(const char* s) noexcept {
     m.markers |= bits(marks, shift);
     m.line_feeds |= bits(_mm_cmpeq_epi8(v, lf), shift);
     m.backslashes |= bits(_mm_cmpeq_epi8(v, backslash), shift);
+    if constexpr (Fronts) {
+      const __m128i case_bit = _mm_set1_epi8(0x20);
+      const __m128i l0 = _mm_or_si128(v, case_bit);
+      const __m128i l1 =
+          _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * i + 1)), case_bit);
+      const __m128i l2 =
+          _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * i + 2)), case_bit);
+      auto is = [](__m128i x, char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
+      const __m128i htt = _mm_and_si128(is(l0, 'h'), _mm_and_si128(is(l1, 't'), is(l2, 't')));
+      const __m128i www = _mm_and_si128(is(l0, 'w'), _mm_and_si128(is(l1, 'w'), is(l2, 'w')));
+      m.fronts |= bits(_mm_or_si128(htt, www), shift);
+    }
   }
   return m;
 }
@@ -142,19 +165,21 @@ inline RawMasks raw_masks(const char* s) noexcept {
 // Byte by byte, the masks cost more than they save: `scan` reads without them.
 inline constexpr bool vector_masks = false;
 
-template <bool Widths = true>
+template <bool Widths = true, bool Fronts = false>
 inline RawMasks raw_masks(const char* s) noexcept {
-  return raw_masks_portable(s);
+  RawMasks m = raw_masks_portable(s);
+  if constexpr (!Fronts) m.fronts = 0;
+  return m;
 }
 #endif
 
 // A reader of the raw masks of 64 bytes, with or without the lead-byte
-// widths: with AVX2 or AVX-512BW, or null where this machine lacks them; and
-// the fastest one this machine runs.
+// widths, with or without the fronts: with AVX2 or AVX-512BW, or null where
+// this machine lacks them; and the fastest one this machine runs.
 using RawMaskReader = RawMasks (*)(const char*) noexcept;
-RawMaskReader avx2_raw_masks(bool widths) noexcept;
-RawMaskReader avx512_raw_masks(bool widths) noexcept;
-RawMaskReader pick_raw_masks(bool widths) noexcept;
+RawMaskReader avx2_raw_masks(bool widths, bool fronts = false) noexcept;
+RawMaskReader avx512_raw_masks(bool widths, bool fronts = false) noexcept;
+RawMaskReader pick_raw_masks(bool widths, bool fronts = false) noexcept;
 
 // Continuation bytes announced by the leads among `raw`, and those that
 // spill into the next 64 bytes (`spill`, bits 0 to 2).
@@ -188,10 +213,17 @@ inline std::uint64_t announced_before(std::string_view text, std::size_t pos) no
 // A text known to be well-formed UTF-8 (NUL bytes allowed) can say so: its
 // characters always run from one start to the next, so the lead-byte widths
 // that find ill-formed bytes are not worked out, and `ill_formed` stays 0.
+// With `address_fronts`, the markers also hold where a bare web address
+// could start (see RawMasks::fronts), for the display reading; the exact
+// reading pays nothing for them.
 class ByteClasses {
  public:
-  explicit ByteClasses(std::string_view text, bool well_formed = false) noexcept
-      : text_(text), well_formed_(well_formed), read_(detail::pick_raw_masks(!well_formed)) {}
+  explicit ByteClasses(std::string_view text, bool well_formed = false,
+                       bool address_fronts = false) noexcept
+      : text_(text),
+        well_formed_(well_formed),
+        fronts_(address_fronts),
+        read_(detail::pick_raw_masks(!well_formed, address_fronts)) {}
 
   // The masks of the 64 bytes from byte offset `pos` of the document.
   // Inline, so that a caller pays only for the masks it reads (the line
@@ -266,28 +298,30 @@ class ByteClasses {
       __builtin_prefetch(text_.data() + from + prefetch_ahead);
     }
     const detail::RawMasks raw = raw_at(from);
+    const std::uint64_t markers = raw.markers | raw.fronts;
     if (well_formed_) {
-      return {{~(raw.high & ~raw.ge_c0), raw.ge_c0, raw.markers, raw.line_feeds, 0},
-              raw.backslashes};
+      return {{~(raw.high & ~raw.ge_c0), raw.ge_c0, markers, raw.line_feeds, 0}, raw.backslashes};
     }
     const detail::Announced ann = detail::announced(raw);
     spill_ = ann.spill;
     const std::uint64_t cont = raw.high & ~raw.ge_c0;
-    return {{~cont, raw.ge_c0, raw.markers, raw.line_feeds, ((ann.here | carry) ^ cont)},
+    return {{~cont, raw.ge_c0, markers, raw.line_feeds, ((ann.here | carry) ^ cont)},
             raw.backslashes};
   }
 
-  // The raw masks of the 64 bytes from `from`, those past the end read as NUL.
+  // The raw masks of the 64 bytes from `from`, those past the end read as
+  // NUL (and the two after them, for the fronts).
   detail::RawMasks raw_at(std::size_t from) const noexcept {
-    if (from + 64 <= text_.size()) return read_(text_.data() + from);
+    if (from + (fronts_ ? 66 : 64) <= text_.size()) return read_(text_.data() + from);
     if (from >= text_.size()) return {};
-    char tail[64] = {};
-    std::memcpy(tail, text_.data() + from, text_.size() - from);
+    char tail[66] = {};
+    std::memcpy(tail, text_.data() + from, std::min<std::size_t>(text_.size() - from, sizeof tail));
     return read_(tail);
   }
 
   std::string_view text_;
   bool well_formed_;
+  bool fronts_;
   detail::RawMaskReader read_;
   std::size_t first_ = none;  // index of blocks_[0]
   std::uint64_t spill_ = 0;   // announced by blocks_[1] into the block after it

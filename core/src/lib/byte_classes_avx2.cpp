@@ -12,7 +12,7 @@ namespace vorn::detail {
 
 namespace {
 
-template <bool Widths>
+template <bool Widths, bool Fronts>
 __attribute__((target("avx2"))) RawMasks avx2_masks(const char* s) noexcept {
   RawMasks m;
   const __m256i bracket = _mm256_set1_epi8(0x5B);
@@ -53,15 +53,33 @@ __attribute__((target("avx2"))) RawMasks avx2_masks(const char* s) noexcept {
     m.markers |= bits(marks, shift);
     m.line_feeds |= bits(_mm256_cmpeq_epi8(v, lf), shift);
     m.backslashes |= bits(_mm256_cmpeq_epi8(v, backslash), shift);
+    if constexpr (Fronts) {
+      // "htt" and "www" from the bytes and the two loads one and two on.
+      const __m256i case_bit = _mm256_set1_epi8(0x20);
+      const __m256i l0 = _mm256_or_si256(v, case_bit);
+      const __m256i l1 = _mm256_or_si256(
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32 * i + 1)), case_bit);
+      const __m256i l2 = _mm256_or_si256(
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32 * i + 2)), case_bit);
+      const __m256i h = _mm256_set1_epi8('h');
+      const __m256i t = _mm256_set1_epi8('t');
+      const __m256i w = _mm256_set1_epi8('w');
+      const __m256i htt = _mm256_and_si256(
+          _mm256_cmpeq_epi8(l0, h), _mm256_and_si256(_mm256_cmpeq_epi8(l1, t), _mm256_cmpeq_epi8(l2, t)));
+      const __m256i www = _mm256_and_si256(
+          _mm256_cmpeq_epi8(l0, w), _mm256_and_si256(_mm256_cmpeq_epi8(l1, w), _mm256_cmpeq_epi8(l2, w)));
+      m.fronts |= bits(_mm256_or_si256(htt, www), shift);
+    }
   }
   return m;
 }
 
 }  // namespace
 
-RawMaskReader avx2_raw_masks(bool widths) noexcept {
+RawMaskReader avx2_raw_masks(bool widths, bool fronts) noexcept {
   if (!__builtin_cpu_supports("avx2")) return nullptr;
-  return widths ? &avx2_masks<true> : &avx2_masks<false>;
+  if (fronts) return widths ? &avx2_masks<true, true> : &avx2_masks<false, true>;
+  return widths ? &avx2_masks<true, false> : &avx2_masks<false, false>;
 }
 
 }  // namespace vorn::detail
@@ -69,17 +87,18 @@ RawMaskReader avx2_raw_masks(bool widths) noexcept {
 #else
 
 namespace vorn::detail {
-RawMaskReader avx2_raw_masks(bool) noexcept { return nullptr; }
+RawMaskReader avx2_raw_masks(bool, bool) noexcept { return nullptr; }
 }  // namespace vorn::detail
 
 #endif
 
 namespace vorn::detail {
 
-RawMaskReader pick_raw_masks(bool widths) noexcept {
-  if (const RawMaskReader read = avx512_raw_masks(widths)) return read;
-  if (const RawMaskReader read = avx2_raw_masks(widths)) return read;
-  return widths ? &raw_masks<true> : &raw_masks<false>;
+RawMaskReader pick_raw_masks(bool widths, bool fronts) noexcept {
+  if (const RawMaskReader read = avx512_raw_masks(widths, fronts)) return read;
+  if (const RawMaskReader read = avx2_raw_masks(widths, fronts)) return read;
+  if (fronts) return widths ? &raw_masks<true, true> : &raw_masks<false, true>;
+  return widths ? &raw_masks<true, false> : &raw_masks<false, false>;
 }
 
 }  // namespace vorn::detail

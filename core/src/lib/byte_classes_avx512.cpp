@@ -11,7 +11,7 @@ namespace vorn::detail {
 
 namespace {
 
-template <bool Widths>
+template <bool Widths, bool Fronts>
 __attribute__((target("avx512bw"))) RawMasks avx512_masks(const char* s) noexcept {
   const __m512i v = _mm512_loadu_si512(s);
   auto at_least = [](__m512i x, unsigned char c) __attribute__((target("avx512bw"))) {
@@ -37,14 +37,24 @@ __attribute__((target("avx512bw"))) RawMasks avx512_masks(const char* s) noexcep
   m.markers = brackets | stars | equal(v, '~');
   m.line_feeds = equal(v, '\n');
   m.backslashes = equal(v, '\\');
+  if constexpr (Fronts) {
+    // "htt" and "www" from the bytes and the two loads one and two on.
+    const __m512i case_bit = _mm512_set1_epi8(0x20);
+    const __m512i l0 = _mm512_or_si512(v, case_bit);
+    const __m512i l1 = _mm512_or_si512(_mm512_loadu_si512(s + 1), case_bit);
+    const __m512i l2 = _mm512_or_si512(_mm512_loadu_si512(s + 2), case_bit);
+    m.fronts = (equal(l0, 'h') & equal(l1, 't') & equal(l2, 't')) |
+               (equal(l0, 'w') & equal(l1, 'w') & equal(l2, 'w'));
+  }
   return m;
 }
 
 }  // namespace
 
-RawMaskReader avx512_raw_masks(bool widths) noexcept {
+RawMaskReader avx512_raw_masks(bool widths, bool fronts) noexcept {
   if (!__builtin_cpu_supports("avx512bw")) return nullptr;
-  return widths ? &avx512_masks<true> : &avx512_masks<false>;
+  if (fronts) return widths ? &avx512_masks<true, true> : &avx512_masks<false, true>;
+  return widths ? &avx512_masks<true, false> : &avx512_masks<false, false>;
 }
 
 }  // namespace vorn::detail
@@ -52,7 +62,7 @@ RawMaskReader avx512_raw_masks(bool widths) noexcept {
 #else
 
 namespace vorn::detail {
-RawMaskReader avx512_raw_masks(bool) noexcept { return nullptr; }
+RawMaskReader avx512_raw_masks(bool, bool) noexcept { return nullptr; }
 }  // namespace vorn::detail
 
 #endif

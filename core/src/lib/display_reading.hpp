@@ -1,16 +1,20 @@
 // The display reading: the markup as its writer means it, for renderers.
 //
 // The language reads every ":" as an emoji that runs to the next ":" or the
-// end of the line, and takes the character after a link's "]" as read,
-// whatever it is, so prose full of colons and brackets ("Note: **bold**",
-// "See [1] and (2)") reads as nobody meant. The display reading differs in
-// five points: a ":" starts an emoji only before a name closed by ":" on its
-// line; a "[" starts a link only where its "]" is followed at once by "(" and
-// a ")" on the line balances it; a byte-order mark before the first line is
-// no part of the document; a line construct's line gives no inline objects of
+// end of the line, takes the character after a link's "]" as read, whatever
+// it is, and opens a span at every "*", so prose full of colons, brackets,
+// arithmetic and paths ("Note: **bold**", "See [1] and (2)", "2 * 3 * 4",
+// "C:\path") reads as nobody meant. The display reading differs in nine
+// points: a ":" starts an emoji only before a name closed by ":" on its line;
+// a "[" starts a link only where its "]" is followed at once by "(" and a
+// ")" on the line balances it; a byte-order mark before the first line is no
+// part of the document; a line construct's line gives no inline objects of
 // its markers (a header's content after its marker still does); a code
-// block's language is its word after the fence. Everything else reads as in
-// the language.
+// block's language is its word after the fence; spans open and close at word
+// edges, on their own line; "__" never inside a word; a backslash escapes
+// ASCII punctuation only (and an escape's backslash is no part of a span's
+// text or a link's alt); bare web addresses are links. Everything else reads
+// as in the language.
 #pragma once
 
 #include <cstddef>
@@ -55,6 +59,129 @@ inline std::size_t emoji_name_end(std::string_view line, std::size_t start) noex
   return q > start && q < line.size() && line[q] == ':' ? q : std::string_view::npos;
 }
 
+// Space and tab: what a span may not open before nor close after.
+constexpr bool is_blank(char c) noexcept { return c == ' ' || c == '\t'; }
+
+constexpr bool is_ascii_alnum(char c) noexcept {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// What a backslash escapes in the display reading: ASCII punctuation,
+// !"#$%&'()*+,-./:;<=>?@[\]^_`{|}~. Before anything else it is a character.
+constexpr bool is_ascii_punctuation(char c) noexcept {
+  const auto u = static_cast<unsigned char>(c);
+  return (u >= 0x21 && u <= 0x2F) || (u >= 0x3A && u <= 0x40) || (u >= 0x5B && u <= 0x60) ||
+         (u >= 0x7B && u <= 0x7E);
+}
+
+// Calls `sink(piece)` for the pieces of a display reading span text or link
+// alt whose concatenation is the text it shows: the backslash of each escape
+// (one before ASCII punctuation) is dropped, every other backslash stays.
+template <class Sink>
+void for_each_text_piece(std::string_view text, Sink&& sink) {
+  std::size_t from = 0;
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '\\' || !is_ascii_punctuation(text[i + 1])) continue;
+    if (i > from) sink(text.substr(from, i - from));
+    from = i + 1;  // the escaped character starts the next piece
+    ++i;           // and is not read as a backslash of its own
+  }
+  if (from < text.size()) sink(text.substr(from));
+}
+
+// Bare web addresses. One starts where the scan would give a plain
+// character, at the start of a line or after a blank, "(", '"' or "'", with
+// "http://", "https://" or "www." (any case) and then an ASCII letter, digit
+// or "[". It runs to the next blank, "<" or the end of the line; then
+// trailing punctuation that ends a sentence or a quote is left outside it,
+// and so is a trailing ")" that has no "(" in it to balance.
+
+// Whether a bare address may start right after `c`.
+constexpr bool opens_address_after(char c) noexcept {
+  return is_blank(c) || c == '(' || c == '"' || c == '\'';
+}
+
+// Whether `c` may be the first byte of a bare address.
+constexpr bool may_lead_address(char c) noexcept {
+  const char lower = static_cast<char>(c | 0x20);
+  return lower == 'h' || lower == 'w';
+}
+
+// The length of the scheme or "www." that `rest` starts with, then a byte
+// that may follow it; 0 if it starts with no such thing. Letters compare
+// without case; "://" and "." as they are.
+inline std::size_t address_prefix(std::string_view rest) noexcept {
+  auto starts = [rest](std::string_view prefix) {
+    if (rest.size() <= prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+      const char c = rest[i];
+      const char want = prefix[i];
+      if (want >= 'a' && want <= 'z' ? (c | 0x20) != want : c != want) return false;
+    }
+    const char next = rest[prefix.size()];
+    return is_ascii_alnum(next) || next == '[';
+  };
+  if (starts("www.")) return 4;
+  if (starts("http://")) return 7;
+  if (starts("https://")) return 8;
+  return 0;
+}
+
+// Where the bare address that starts at byte `at` of `line` ends, or npos
+// when none starts there. `at` must be where the scan stands.
+inline std::size_t bare_address_end(std::string_view line, std::size_t at) noexcept {
+  if (at > 0 && !opens_address_after(line[at - 1])) return std::string_view::npos;
+  const std::size_t prefix = address_prefix(line.substr(at));
+  if (prefix == 0) return std::string_view::npos;
+  std::size_t end = at + prefix;
+  std::size_t opens = 0;
+  std::size_t closes = 0;
+  for (; end < line.size(); ++end) {
+    const char c = line[end];
+    if (is_blank(c) || c == '<') break;
+    opens += c == '(';
+    closes += c == ')';
+  }
+  // The byte after the prefix is a letter, digit or "[": never trimmed.
+  while (true) {
+    const char c = line[end - 1];
+    if (c == '?' || c == '!' || c == '.' || c == ',' || c == ':' || c == ';' || c == '*' ||
+        c == '_' || c == '~' || c == '\'' || c == '"') {
+      --end;
+    } else if (c == ')' && closes > opens) {
+      --closes;
+      --end;
+    } else {
+      break;
+    }
+  }
+  return end;
+}
+
+// Whether the bytes at the front of `rest` could still become the start of
+// a bare address when more of the line arrives: a prefix of "http://X",
+// "https://X" or "www.X" that the text ends inside.
+inline bool address_undecided(std::string_view rest) noexcept {
+  auto open_prefix = [rest](std::string_view prefix) {
+    if (rest.size() > prefix.size()) return false;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+      const char c = rest[i];
+      const char want = prefix[i];
+      if (want >= 'a' && want <= 'z' ? (c | 0x20) != want : c != want) return false;
+    }
+    return true;
+  };
+  return open_prefix("www.") || open_prefix("http://") || open_prefix("https://");
+}
+
+// A bare address's link is handed to a visitor with `alt` and `url` starting
+// at the same byte, which no bracketed link does: for http:// and https://
+// an empty alt and the address as the URL; for "www." the address as both,
+// its URL meaning "https://" before it (see for_each_link_url_piece).
+constexpr bool is_bare_address(std::string_view alt, std::string_view url) noexcept {
+  return alt.data() == url.data();
+}
+
 // Calls `sink(piece)` for the pieces of a display reading link address
 // whose concatenation is the address it stands for: "\(", "\)" and "\\" are
 // "(", ")" and "\"; every other backslash stays.
@@ -71,6 +198,16 @@ void for_each_address_piece(std::string_view url, Sink&& sink) {
     }
   }
   if (from < url.size()) sink(url.substr(from));
+}
+
+// Calls `sink(piece)` for the pieces of the URL that a display reading link
+// stands for: a bracketed link's address with its escapes read, a bare
+// address as written ("https://" before a "www." one).
+template <class Sink>
+void for_each_link_url_piece(std::string_view alt, std::string_view url, Sink&& sink) {
+  if (!is_bare_address(alt, url)) return for_each_address_piece(url, sink);
+  if (!alt.empty()) sink(std::string_view("https://"));
+  if (!url.empty()) sink(url);
 }
 
 // Finds the display reading's links on one line, in linear time whatever

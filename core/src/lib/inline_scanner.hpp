@@ -1,7 +1,9 @@
 // The inline pass: turns the characters of one line into objects, left to
 // right. Rules, first match wins: escape, "***", "**", "*", "~~", "__",
 // backtick, ":", "[", plain character. Spans do not nest and never leave
-// their line; an unclosed span takes the rest of the line.
+// their line; an unclosed span takes the rest of the line. The display
+// reading (display_reading.hpp) opens spans only at word edges and where
+// they close, escapes punctuation only and finds bare web addresses.
 #pragma once
 
 #include <bit>
@@ -79,6 +81,15 @@ concept EscapedRunVisitor = PlainRunVisitor<V> &&
   v.on_escaped_run(s, r, chars);
 };
 
+// A visitor told of each span opener that the display reading shows as
+// written because nothing closes it on its line: the opener's type and
+// range, before its characters come as plain ones. A checker reports them;
+// a stream knows that the line's end may still close them.
+template <class V>
+concept UnclosedSpanVisitor = requires(V& v, VobjType type, Range r) {
+  v.on_unclosed(type, r);
+};
+
 // Hands `visitor` the plain characters at the front of `run` (`left` bytes
 // to the end of the line, `at` its offset in the document), as the masks `w`
 // of the 64 bytes from `run` show them (and `backslashes`, the window's
@@ -89,10 +100,14 @@ concept EscapedRunVisitor = PlainRunVisitor<V> &&
 // that they split the characters as their lead bytes do.
 // Inlined into the scan of each reading: called out of line, as the compiler
 // chooses to once both readings use it, it costs the scan of prose 8%.
-template <class Visitor>
-VORN_ALWAYS_INLINE inline std::size_t plain_run(const char* run, std::size_t at, std::size_t left,
+// In the display reading the masks' markers also hold where a bare address
+// could start (see ByteClasses), so a run never holds one.
+template <Reading reading, class Visitor>
+VORN_ALWAYS_INLINE inline std::size_t plain_run(std::string_view line, std::size_t p, std::size_t at,
                                                 const ByteMasks& w, std::uint64_t backslashes,
                                                 bool& vouched, Visitor& visitor) {
+  const char* const run = line.data() + p;
+  const std::size_t left = line.size() - p;
   const std::size_t lim = left < 64 ? left : 64;
   const std::uint64_t in_line = lim == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << lim) - 1;
   const std::uint64_t starts = w.starts & in_line;
@@ -111,6 +126,14 @@ VORN_ALWAYS_INLINE inline std::size_t plain_run(const char* run, std::size_t at,
     backslashes &= in_line;
     const std::uint64_t row_starts = backslashes & ~(backslashes << 1);
     escapes = backslashes & ((backslashes + (row_starts & even)) ^ even);
+    if constexpr (reading == Reading::display) {
+      // Only ASCII punctuation is escaped: a backslash before anything else
+      // is a character, and stays a stop for the byte-by-byte reading.
+      for (std::uint64_t e = escapes; e != 0; e &= e - 1) {
+        const auto i = static_cast<std::size_t>(std::countr_zero(e));
+        if (i + 1 < left && !is_ascii_punctuation(run[i + 1])) escapes &= ~(std::uint64_t{1} << i);
+      }
+    }
     escaped = escapes << 1;
     stops &= ~(escapes | escaped);  // escaped markers are plain
   }
@@ -182,27 +205,23 @@ VORN_ALWAYS_INLINE inline std::size_t plain_run(const char* run, std::size_t at,
 // The reading is a template parameter so that each reading is compiled on
 // its own: the exact one pays nothing for the other.
 // `links` serves the display reading (it may be null for the exact one).
+// The pass starts at byte `from` of the line, where an object of the line's
+// pass ends: the display reading's word edges look at the byte before.
+// Always inlined into its caller's line loop: once it grew by the display
+// reading's points, the compiler called it out of line, a call per line.
 template <Reading reading, class Visitor>
-void scan_inline_as(std::string_view line, std::size_t offset, ByteClasses* classes,
-                    Visitor& visitor, [[maybe_unused]] DisplayLinks* links) {
+VORN_ALWAYS_INLINE inline void scan_inline_as(std::string_view line, std::size_t offset, ByteClasses* classes,
+                    Visitor& visitor, [[maybe_unused]] DisplayLinks* links,
+                    std::size_t from = 0) {
   const char* s = line.data();
   const std::size_t n = line.size();
-  std::size_t p = 0;
+  std::size_t p = from;
   // Bytes before this are read one by one: the masks could not vouch for
   // them (ill-formed text).
   std::size_t slow_until = 0;
   // The display reading's links are looked for on this line, at its first "[".
   [[maybe_unused]] bool links_on_line = false;
 
-  // Emits a span opened by `count` bytes `delim` at p and closed by the same.
-  auto span = [&](VobjType type, char delim, std::size_t count) {
-    const std::size_t start = p + count;
-    const std::size_t end = span_end(line, start, delim, count);
-    const std::size_t next = end + count;
-    visitor.on_text(type, line.substr(start, end - start),
-                    Range{offset + p, offset + (next < n ? next : n)});
-    p = next;
-  };
   // A plain character: a run of one for a visitor that takes runs. Inlined
   // at every use, as the compiler does of its own accord while there are few.
   auto one_char = [&](std::size_t len) VORN_ALWAYS_INLINE {
@@ -214,6 +233,71 @@ void scan_inline_as(std::string_view line, std::size_t offset, ByteClasses* clas
       visitor.on_char(ch, r);
     }
     p += len;
+  };
+  // Emits a span opened by `count` bytes `delim` at p and closed by the same.
+  // The display reading opens it only at a word's edge and where it closes
+  // on the line (inline code: only where it closes); otherwise the opener's
+  // characters are plain and the scan goes on after them.
+  auto span = [&](VobjType type, char delim, std::size_t count) VORN_ALWAYS_INLINE {
+    const std::size_t start = p + count;
+    if constexpr (reading == Reading::exact) {
+      const std::size_t end = span_end(line, start, delim, count);
+      const std::size_t next = end + count;
+      visitor.on_text(type, line.substr(start, end - start),
+                      Range{offset + p, offset + (next < n ? next : n)});
+      p = next;
+      return;
+    } else {
+      std::size_t end = n;
+      const bool code = type == VobjType::INLINECODE;
+      bool opens = code || (start < n && !is_blank(s[start]) &&
+                            !(delim == '_' && p > 0 && is_ascii_alnum(s[p - 1])));
+      if (opens) end = span_end(line, start, delim, count);
+      if (opens && end >= n) {
+        if constexpr (UnclosedSpanVisitor<Visitor>) {
+          visitor.on_unclosed(type, Range{offset + p, offset + start});
+        }
+        opens = false;
+      } else if (opens && !code) {
+        // Closed right after a character of its text that is no blank, and
+        // "__" not right before a letter or digit.
+        opens = end > start && !is_blank(s[end - 1]) &&
+                !(delim == '_' && end + 2 < n && is_ascii_alnum(s[end + 2]));
+      }
+      if (!opens) {
+        const std::string_view opener(s + p, count);
+        const Range r{offset + p, offset + start};
+        if constexpr (PlainRunVisitor<Visitor>) {
+          visitor.on_plain(opener, r, count);
+        } else {
+          for (std::size_t i = 0; i < count; ++i) {
+            visitor.on_char(opener.substr(i, 1), Range{r.begin + i, r.begin + i + 1});
+          }
+        }
+        p = start;
+        return;
+      }
+      visitor.on_text(type, line.substr(start, end - start), Range{offset + p, offset + end + count});
+      p = end + count;
+    }
+  };
+  // The bare address at p, which runs to `end`: for http:// and https:// an
+  // empty alt, for "www." the address as its alt too, both views starting
+  // where the URL does (see is_bare_address).
+  [[maybe_unused]] auto bare_address = [&](std::size_t end) {
+    const std::string_view address(s + p, end - p);
+    const bool www = (s[p] | 0x20) == 'w';
+    visitor.on_link(VobjType::URL, www ? address : address.substr(0, 0), address,
+                    Range{offset + p, offset + end});
+    p = end;
+  };
+  // Where the bare address that starts at q ends, or npos; the exact
+  // reading has none.
+  auto address_at = [&](std::size_t q) VORN_ALWAYS_INLINE {
+    if constexpr (reading == Reading::display) {
+      if (may_lead_address(s[q])) return bare_address_end(line, q);
+    }
+    return std::string_view::npos;
   };
 
   // Where the masks may start a run: any character but a marker (one right
@@ -232,7 +316,7 @@ void scan_inline_as(std::string_view line, std::size_t offset, ByteClasses* clas
       const ByteMasks w = classes->at(offset + p);
       std::uint64_t backslashes = 0;
       if constexpr (EscapedRunVisitor<Visitor>) backslashes = classes->backslashes_at(offset + p);
-      p += plain_run(s + p, offset + p, n - p, w, backslashes, vouched, visitor);
+      p += plain_run<reading>(line, p, offset + p, w, backslashes, vouched, visitor);
       if (!vouched) {
         slow_until = p + 64;
       } else if (p >= n) {
@@ -245,6 +329,10 @@ void scan_inline_as(std::string_view line, std::size_t offset, ByteClasses* clas
       // text), a visitor that takes runs gets every plain character up to
       // the next marker in one call.
       if (!detail::is_inline_marker(c) && (classes == nullptr || p < slow_until)) {
+        if (const std::size_t end = address_at(p); end != std::string_view::npos) {
+          bare_address(end);
+          continue;
+        }
         const std::size_t limit = classes == nullptr || slow_until > n ? n : slow_until;
         std::size_t q = p;
         std::size_t chars = 0;
@@ -253,7 +341,8 @@ void scan_inline_as(std::string_view line, std::size_t offset, ByteClasses* clas
           if (len > n - q) [[unlikely]] len = n - q;
           q += len;
           ++chars;
-        } while (q < limit && !detail::is_inline_marker(static_cast<unsigned char>(s[q])));
+        } while (q < limit && !detail::is_inline_marker(static_cast<unsigned char>(s[q])) &&
+                 address_at(q) == std::string_view::npos);
         visitor.on_plain(std::string_view(s + p, q - p), Range{offset + p, offset + q}, chars);
         p = q;
         continue;
@@ -269,6 +358,12 @@ void scan_inline_as(std::string_view line, std::size_t offset, ByteClasses* clas
       continue;
     }
     if (!detail::inline_markers.is[c]) {
+      if constexpr (reading == Reading::display) {
+        if (const std::size_t end = address_at(p); end != std::string_view::npos) {
+          bare_address(end);
+          continue;
+        }
+      }
       one_char(1);
       continue;
     }
@@ -279,6 +374,12 @@ void scan_inline_as(std::string_view line, std::size_t offset, ByteClasses* clas
           // character so that no input is lost.
           one_char(1);
           return;
+        }
+        if constexpr (reading == Reading::display) {
+          if (!is_ascii_punctuation(s[p + 1])) {
+            one_char(1);  // escapes nothing: C:\path stays as typed
+            break;
+          }
         }
         {
           const std::size_t len = char_length_at(line, p + 1);

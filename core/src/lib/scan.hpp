@@ -62,7 +62,8 @@ template <Reading reading, class Visitor>
 void scan_text(std::string_view text, bool well_formed, Visitor& visitor,
                bool document_start = true) {
   if constexpr (vector_masks) {
-    ByteClasses classes(text, well_formed);
+    // The display reading's markers include where bare addresses could start.
+    ByteClasses classes(text, well_formed, reading == Reading::display);
     scan_lines_as<reading>(text, &classes, visitor, document_start);
   } else {
     scan_lines_as<reading>(text, nullptr, visitor, document_start);

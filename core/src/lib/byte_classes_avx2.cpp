@@ -54,21 +54,28 @@ __attribute__((target("avx2"))) RawMasks avx2_masks(const char* s) noexcept {
     m.line_feeds |= bits(_mm256_cmpeq_epi8(v, lf), shift);
     m.backslashes |= bits(_mm256_cmpeq_epi8(v, backslash), shift);
     if constexpr (Fronts) {
-      // "htt" and "www" from the bytes and the two loads one and two on.
+      // "htt" and "www" from the bytes and the two loads one and two on: a
+      // byte's low nibble looks up the letter it must be (h or w) and the one
+      // both next bytes must be (t or w); any other byte finds a NUL.
       const __m256i case_bit = _mm256_set1_epi8(0x20);
       const __m256i l0 = _mm256_or_si256(v, case_bit);
       const __m256i l1 = _mm256_or_si256(
           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32 * i + 1)), case_bit);
       const __m256i l2 = _mm256_or_si256(
           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32 * i + 2)), case_bit);
-      const __m256i h = _mm256_set1_epi8('h');
-      const __m256i t = _mm256_set1_epi8('t');
-      const __m256i w = _mm256_set1_epi8('w');
-      const __m256i htt = _mm256_and_si256(
-          _mm256_cmpeq_epi8(l0, h), _mm256_and_si256(_mm256_cmpeq_epi8(l1, t), _mm256_cmpeq_epi8(l2, t)));
-      const __m256i www = _mm256_and_si256(
-          _mm256_cmpeq_epi8(l0, w), _mm256_and_si256(_mm256_cmpeq_epi8(l1, w), _mm256_cmpeq_epi8(l2, w)));
-      m.fronts |= bits(_mm256_or_si256(htt, www), shift);
+      const __m256i low = _mm256_and_si256(l0, _mm256_set1_epi8(0x0F));
+      const __m256i first = _mm256_shuffle_epi8(
+          _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 'w', 'h', 0, 0, 0, 0, 0, 0, 0,  //
+                           0, 0, 0, 0, 0, 0, 0, 'w', 'h', 0, 0, 0, 0, 0, 0, 0),
+          low);
+      const __m256i then = _mm256_shuffle_epi8(
+          _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 'w', 't', 0, 0, 0, 0, 0, 0, 0,  //
+                           0, 0, 0, 0, 0, 0, 0, 'w', 't', 0, 0, 0, 0, 0, 0, 0),
+          low);
+      const __m256i front = _mm256_and_si256(
+          _mm256_cmpeq_epi8(l0, first),
+          _mm256_and_si256(_mm256_cmpeq_epi8(l1, then), _mm256_cmpeq_epi8(l2, then)));
+      m.fronts |= bits(front, shift);
     }
   }
   return m;

@@ -75,8 +75,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(vorn::test::trace_scan_valid(text, vorn::Reading::display) == display,
           "display reading: scan_valid and scan disagree on well-formed text");
   }
-  if (text.find_first_of(":[") == std::string::npos && !text.starts_with(vorn::byte_order_mark) &&
-      !has_construct_line(text)) {
+  // (Without colons no http:// address can start; a www. one still may.)
+  bool www = false;
+  for (std::size_t i = 0; i + 4 <= text.size() && !www; ++i) {
+    www = (text[i] | 0x20) == 'w' && (text[i + 1] | 0x20) == 'w' && (text[i + 2] | 0x20) == 'w' &&
+          text[i + 3] == '.';
+  }
+  if (text.find_first_of(":[*~_`\\") == std::string::npos && !www &&
+      !text.starts_with(vorn::byte_order_mark) && !has_construct_line(text)) {
     check(display == vorn::test::trace_scan(text), "display reading differs where it reads alike");
   }
 

@@ -197,7 +197,9 @@ class StreamCore final : public StreamImpl {
         // on their own, and the memo moves past them.
         std::size_t cut = window.size() - std::min(window.size(), LineMemo::ahead);
         while (cut > w.begin && (static_cast<unsigned char>(window[cut]) & 0xC0) == 0x80) --cut;
-        if (cut > w.begin) {
+        // A span's opener that opened nothing ("**", "__") is one token: the
+        // scan goes on after all of it, and from inside it would read it anew.
+        if (cut > w.begin && !detail::is_inline_marker(static_cast<unsigned char>(s[0]))) {
           const std::string_view front = s.substr(0, cut - w.begin);
           const std::size_t front_chars =
               PositionCounter::units_in(front, PositionUnit::code_points);
@@ -248,6 +250,13 @@ class StreamCore final : public StreamImpl {
         memo->stuck = true;  // nor is anything after it
         return;
       }
+      // Inside a row of one marker ("___", "****") the scan may stand in the
+      // middle of a span's opener that opened nothing, which it reads as one
+      // token: read again from there, the rest of the row would read anew.
+      // The front moves on past the row.
+      if (!plain.empty() && detail::is_inline_marker(static_cast<unsigned char>(plain.back())) &&
+          window[w.end] == plain.back())
+        return;
       r.settle();
       memo->end = w.end;
       memo->out_size = core.tail_out_.buffered().size();
@@ -430,9 +439,12 @@ class StreamCore final : public StreamImpl {
     if (content != 0 && line[content - 1] == '\r') --content;
     std::size_t chars = 0;
     const std::string_view text(line.data(), content);
-    const bool plain = reading_ == Reading::exact ? is_plain_line(text, chars)
-                                                  : is_plain_line<Reading::display>(text, chars);
-    if (!in_block_ && (one || content == 0) && plain) {
+    // Only where the bytes after the line may be read (see is_plain_line).
+    auto plain = [&] {
+      return reading_ == Reading::exact ? is_plain_line(text, chars)
+                                        : is_plain_line<Reading::display>(text, chars);
+    };
+    if (!in_block_ && (one || content == 0) && plain()) {
       renderer_.rebase(line, pending_at_, pending_units_);
       Batch batch{renderer_, *this, line, 0, line.size(), true, nullptr};
       if constexpr (PlainRunVisitor<R>) {

@@ -295,6 +295,9 @@ TEST(RenderStream, LateBytesDecideEarlierOnes) {
       "a snake__case__name and then __a late one, under a word__x but not here__",
       "see https://example.org/a_(b) and (www.example.org/x). and http://e.org?!",
       "a path C:\\dir\\file and an escape \\* then *no close",
+      // An opener that opens nothing is one token, never cut: from inside it
+      // the scan would read "__" anew.
+      "words___!!re__l=> and more, then x*** and y~~~ at the end",
   };
   for (const Variant& v : variants()) {
     for (const std::string& line : lines) {

@@ -34,6 +34,9 @@ class Output {
     }
     put_long(s);
   }
+#if defined(__GNUC__)
+  __attribute__((always_inline))
+#endif
   void put(char c) {
     if (len_ == capacity) flush();
     buf_[len_++] = c;

@@ -111,9 +111,11 @@ constexpr bool shows_escapes_read(VobjType type, Reading reading) noexcept {
   return reading == Reading::display && type != VobjType::INLINECODE && type != VobjType::EMOJI;
 }
 
-// Calls `sink(piece)` with the pieces of the text that `text` shows.
+// Calls `sink(piece)` with the pieces of the text that `text` shows. Inlined:
+// in the exact reading it is one call of `sink`.
 template <class Sink>
-void for_each_shown_piece(std::string_view text, bool escapes_read, Sink&& sink) {
+VORN_ALWAYS_INLINE inline void for_each_shown_piece(std::string_view text, bool escapes_read,
+                                                    Sink&& sink) {
   if (escapes_read) return for_each_text_piece(text, sink);
   if (!text.empty()) sink(text);
 }

@@ -210,9 +210,10 @@ VORN_ALWAYS_INLINE inline std::size_t plain_run(std::string_view line, std::size
 // Always inlined into its caller's line loop: once it grew by the display
 // reading's points, the compiler called it out of line, a call per line.
 template <Reading reading, class Visitor>
-VORN_ALWAYS_INLINE inline void scan_inline_as(std::string_view line, std::size_t offset, ByteClasses* classes,
-                    Visitor& visitor, [[maybe_unused]] DisplayLinks* links,
-                    std::size_t from = 0) {
+VORN_ALWAYS_INLINE inline void scan_inline_as(std::string_view line, std::size_t offset,
+                                              ByteClasses* classes, Visitor& visitor,
+                                              [[maybe_unused]] DisplayLinks* links,
+                                              std::size_t from = 0) {
   const char* s = line.data();
   const std::size_t n = line.size();
   std::size_t p = from;

@@ -33,6 +33,21 @@ class Stream {
   // the stream's positions count what the first one counts.
   nb::str push(nb::handle chunk) {
     check_open();
+    if (PyUnicode_Check(chunk.ptr()) && (!stream_ || strings_)) {
+      // A lone surrogate stops the stream as every other fault does, named
+      // by its index in the whole text. (A str is checked as it is encoded
+      // to UTF-8, which CPython then keeps: no second pass.)
+      Py_ssize_t size = 0;
+      if (PyUnicode_AsUTF8AndSize(chunk.ptr(), &size) == nullptr) {
+        if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) throw nb::python_error();
+        PyErr_Clear();
+        const Py_ssize_t at = first_lone_surrogate(chunk.ptr());
+        error_ = "vorn: the text holds a lone surrogate at index " +
+                 std::to_string(units_ + static_cast<std::size_t>(at < 0 ? 0 : at));
+        committed_.clear();
+        throw nb::value_error(error_->c_str());
+      }
+    }
     const TextInput input(chunk, "a chunk");
     if (!stream_) start(input.is_str());
     if (input.is_str() != strings_) {

@@ -43,15 +43,7 @@ TextInput::TextInput(nb::handle text, const char* what) {
       if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) throw nb::python_error();
       PyErr_Clear();
       // Only a surrogate can fail: name the first lone one.
-      const Py_ssize_t n = PyUnicode_GET_LENGTH(o);
-      const int kind = PyUnicode_KIND(o);
-      const void* data = PyUnicode_DATA(o);
-      Py_ssize_t i = 0;
-      while (i < n) {
-        const Py_UCS4 c = PyUnicode_READ(kind, data, i);
-        if (c >= 0xD800 && c <= 0xDFFF) break;
-        ++i;
-      }
+      const Py_ssize_t i = first_lone_surrogate(o);
       nb::str head = nb::steal<nb::str>(PyUnicode_Substring(o, 0, i));
       Py_ssize_t head_size = 0;
       const char* head_utf8 = PyUnicode_AsUTF8AndSize(head.ptr(), &head_size);
@@ -79,6 +71,17 @@ TextInput::TextInput(nb::handle text, const char* what) {
 
 TextInput::~TextInput() {
   if (has_buffer_) PyBuffer_Release(&buffer_);
+}
+
+Py_ssize_t first_lone_surrogate(PyObject* text) noexcept {
+  const Py_ssize_t n = PyUnicode_GET_LENGTH(text);
+  const int kind = PyUnicode_KIND(text);
+  const void* data = PyUnicode_DATA(text);
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    const Py_UCS4 c = PyUnicode_READ(kind, data, i);
+    if (c >= 0xD800 && c <= 0xDFFF) return i;
+  }
+  return -1;
 }
 
 std::size_t code_points(std::string_view utf8) noexcept {

@@ -46,6 +46,9 @@ class TextInput {
 // Code points in well-formed UTF-8.
 std::size_t code_points(std::string_view utf8) noexcept;
 
+// The index of the first lone surrogate in the str `text`, or -1.
+Py_ssize_t first_lone_surrogate(PyObject* text) noexcept;
+
 // What was refused, as the caller counts: "the text holds a NUL character at
 // index 4" (a str: only a NUL can be), "... a NUL byte at byte offset 4" or
 // "the text is not well-formed UTF-8 at byte offset 4" (bytes).

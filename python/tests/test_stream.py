@@ -115,6 +115,20 @@ def test_errors_mid_stream_keep_what_was_committed(chunks, message):
     assert stream.tail == ""
 
 
+def test_a_lone_surrogate_stops_the_stream_named_in_the_whole_text():
+    stream = vorn.Stream("text")
+    assert stream.push("a\nb") == "a\n"
+    message = "vorn: the text holds a lone surrogate at index 4"
+    with pytest.raises(ValueError) as e:
+        stream.push("c\ud800")
+    assert str(e.value) == message
+    for call in (lambda: stream.push("c\n"), stream.finish):
+        with pytest.raises(ValueError) as again:
+            call()
+        assert str(again.value) == message
+    assert stream.tail == ""
+
+
 def test_bytes_that_end_inside_a_character():
     stream = vorn.Stream("text")
     stream.push(b"a\xc3")

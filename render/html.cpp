@@ -105,7 +105,7 @@ struct HtmlRenderer {
   // rendered; the first object of a text line opens or breaks a paragraph.
   // Inlined into every object's member: called, as the compiler chose to
   // once the display reading's scan grew, it cost plain text 3%.
-  VORN_ALWAYS_INLINE std::size_t enter_inline(Range r) {
+  VORN_INLINE_HOT std::size_t enter_inline(Range r) {
     const bool was_fresh = line.kind == LineKind::fresh;
     const std::size_t hidden = line.hidden(r);
     if (was_fresh && hidden == 0) text_line_starts(r);

@@ -114,8 +114,8 @@ constexpr bool shows_escapes_read(VobjType type, Reading reading) noexcept {
 // Calls `sink(piece)` with the pieces of the text that `text` shows. Inlined:
 // in the exact reading it is one call of `sink`.
 template <class Sink>
-VORN_ALWAYS_INLINE inline void for_each_shown_piece(std::string_view text, bool escapes_read,
-                                                    Sink&& sink) {
+VORN_INLINE_HOT inline void for_each_shown_piece(std::string_view text, bool escapes_read,
+                                                 Sink&& sink) {
   if (escapes_read) return for_each_text_piece(text, sink);
   if (!text.empty()) sink(text);
 }

@@ -34,7 +34,8 @@ class Output {
     }
     put_long(s);
   }
-#if defined(__GNUC__)
+  // Inlined into the renderers' loops (see VORN_INLINE_HOT).
+#if defined(__GNUC__) && !defined(__EMSCRIPTEN__)
   __attribute__((always_inline))
 #endif
   void put(char c) {

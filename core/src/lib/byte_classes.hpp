@@ -26,6 +26,15 @@
 #include <emmintrin.h>
 #endif
 
+// Forced inline where gcc, left to itself, called a hot step out of a loop
+// once the code around it grew; not in WebAssembly, where the npm package's
+// size counts and the engine inlines on its own.
+#if defined(__GNUC__) && !defined(__EMSCRIPTEN__)
+#define VORN_INLINE_HOT __attribute__((always_inline))
+#else
+#define VORN_INLINE_HOT
+#endif
+
 namespace vorn {
 
 // What is known of 64 consecutive bytes, bit i for byte i. Bytes past the

@@ -210,10 +210,10 @@ VORN_ALWAYS_INLINE inline std::size_t plain_run(std::string_view line, std::size
 // Always inlined into its caller's line loop: once it grew by the display
 // reading's points, the compiler called it out of line, a call per line.
 template <Reading reading, class Visitor>
-VORN_ALWAYS_INLINE inline void scan_inline_as(std::string_view line, std::size_t offset,
-                                              ByteClasses* classes, Visitor& visitor,
-                                              [[maybe_unused]] DisplayLinks* links,
-                                              std::size_t from = 0) {
+VORN_INLINE_HOT inline void scan_inline_as(std::string_view line, std::size_t offset,
+                                           ByteClasses* classes, Visitor& visitor,
+                                           [[maybe_unused]] DisplayLinks* links,
+                                           std::size_t from = 0) {
   const char* s = line.data();
   const std::size_t n = line.size();
   std::size_t p = from;
@@ -239,7 +239,7 @@ VORN_ALWAYS_INLINE inline void scan_inline_as(std::string_view line, std::size_t
   // The display reading opens it only at a word's edge and where it closes
   // on the line (inline code: only where it closes); otherwise the opener's
   // characters are plain and the scan goes on after them.
-  auto span = [&](VobjType type, char delim, std::size_t count) VORN_ALWAYS_INLINE {
+  auto span = [&](VobjType type, char delim, std::size_t count) VORN_INLINE_HOT {
     const std::size_t start = p + count;
     if constexpr (reading == Reading::exact) {
       const std::size_t end = span_end(line, start, delim, count);

@@ -69,10 +69,7 @@ class LineCursor {
   // hold this cursor's document: most lines end within 64 bytes. Always
   // inlined into the scan's line loop, which the compiler otherwise calls it
   // from once the loop's body grows (the text render of prose paid 5%).
-#if defined(__GNUC__)
-  __attribute__((always_inline))
-#endif
-  bool next(std::string_view& line, ByteClasses& classes) noexcept {
+  VORN_INLINE_HOT bool next(std::string_view& line, ByteClasses& classes) noexcept {
     const std::size_t n = text_.size();
     if (pos_ >= n) return false;
     const char* start = text_.data() + pos_;
@@ -89,10 +86,7 @@ class LineCursor {
 
  private:
   // Takes the line from the cursor to `lf` (null: to the end).
-#if defined(__GNUC__)
-  __attribute__((always_inline))
-#endif
-  void take(std::string_view& line, const void* lf) noexcept {
+  VORN_INLINE_HOT void take(std::string_view& line, const void* lf) noexcept {
     const char* start = text_.data() + pos_;
     if (lf == nullptr) {
       line = std::string_view(start, text_.size() - pos_);

@@ -420,6 +420,10 @@ function createVorn(instance) {
     renderHtml(text, options = {}) {
       return render(text, FORMAT.html, options);
     },
+    /** The document as JSON Lines, one object a line: what `vorn-render -t json` writes. */
+    renderJson(text, options = {}) {
+      return render(text, FORMAT.json, { sourcepos: options?.sourcepos, exact: options?.exact });
+    },
     /** The document as plain text: what a reader sees, without markup. */
     renderText(text, options = {}) {
       return render(text, FORMAT.text, { exact: options?.exact, links: options?.links });

@@ -73,6 +73,13 @@ export function parse(text: Text, options?: ParseOptions): VornObject[];
  */
 export function renderHtml(text: Text, options?: HtmlOptions): string;
 
+/**
+ * The document as JSON Lines, one object a line, byte for byte what `vorn-render -t json` writes
+ * (`parse` gives the same objects as an array). With `sourcepos`, each line has `begin` and `end`.
+ * @throws {TypeError} on a lone surrogate, ill-formed UTF-8 or a NUL, naming the offset.
+ */
+export function renderJson(text: Text, options?: ParseOptions): string;
+
 export interface TextOptions extends ReadingOptions {
   /**
    * A link's address after its text, `docs (https://example.org/docs)`, where the text does not

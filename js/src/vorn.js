@@ -13,4 +13,6 @@ const wasmBase64 = '__VORN_WASM_BASE64__';
 /*__VORN_API__*/
 
 const { instance } = await WebAssembly.instantiate(decodeBase64(wasmBase64), imports);
-export const { parse, renderHtml, renderText, createStream, streamInto, memoryUsage, version } = createVorn(instance);
+export const {
+  parse, renderHtml, renderJson, renderText, createStream, streamInto, memoryUsage, version,
+} = createVorn(instance);

@@ -7,7 +7,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
-import { memoryUsage, parse, renderHtml, renderText, version } from '../dist/vorn.js';
+import { memoryUsage, parse, renderHtml, renderJson, renderText, version } from '../dist/vorn.js';
 import { readCases } from './cases.mjs';
 
 const tool = process.env.VORN_RENDER ?? fileURLToPath(new URL('../../out/vorn-render', import.meta.url));
@@ -77,6 +77,8 @@ test('renderHtml and renderText write what vorn-render writes', () => {
     assert.equal(renderHtml(input, { exact: true }), vornRender(input, ['--exact']), `${where} (exact)`);
     assert.equal(renderText(input, { exact: true }), vornRender(input, ['-t', 'text', '--exact']), `${where} (exact)`);
     assert.equal(renderText(input, { links: true }), vornRender(input, ['-t', 'text', '--links']), `${where} (links)`);
+    assert.equal(renderJson(input), vornRender(input, ['-t', 'json']), `${where} (json)`);
+    assert.equal(renderJson(input, { exact: true }), vornRender(input, ['-t', 'json', '--exact']), `${where} (json, exact)`);
   }
 });
 

@@ -133,3 +133,7 @@ def test_threads_must_be_a_whole_number(threads):
 def test_other_types_are_refused(value):
     with pytest.raises(TypeError, match="vorn: expected a"):
         vorn.arrow.render_text(value)
+
+
+def test_the_module_shows_its_api_alone():
+    assert dir(vorn.arrow) == ["render_html", "render_text"]

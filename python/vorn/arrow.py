@@ -24,6 +24,11 @@ from . import _vorn
 
 __all__ = ["render_html", "render_text"]
 
+
+def __dir__() -> list[str]:
+    # The module's API, not the names it imports to build it.
+    return sorted(__all__)
+
 Strings = Union[pa.Array, pa.ChunkedArray]
 
 # A thread takes at least this many bytes of rows: below it, starting the

@@ -1,0 +1,3 @@
+; Each header's section is a scope, named by its header.
+(section) @local.scope
+(header content: (inline) @local.definition)

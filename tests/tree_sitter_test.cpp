@@ -1,0 +1,165 @@
+// The tree-sitter grammar against the renderer's scan: the same objects over
+// the same bytes on every case and on random documents, and an edited tree
+// re-parsed incrementally equal to a fresh parse.
+#include <gtest/gtest.h>
+#include <tree_sitter/api.h>
+
+#include <cstdint>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fixture.hpp"
+#include "render_cases.hpp"
+#include "tree_check.hpp"
+
+namespace vorn::test {
+namespace {
+
+struct TreeDeleter {
+  void operator()(TSTree* t) const { ts_tree_delete(t); }
+};
+using Tree = std::unique_ptr<TSTree, TreeDeleter>;
+
+std::string sexp(const TSTree* tree) {
+  char* s = ts_node_string(ts_tree_root_node(tree));
+  std::string out(s);
+  std::free(s);
+  return out;
+}
+
+void expect_agreement(TreeParser& parser, const std::string& text, const std::string& where) {
+  const Tree tree(parser.parse(text));
+  ASSERT_TRUE(tree) << where;
+  const std::string mismatch = tree_mismatch(text, tree.get());
+  EXPECT_TRUE(mismatch.empty()) << where << "\ninput: " << ::testing::PrintToString(text) << "\n"
+                                << mismatch << sexp(tree.get());
+}
+
+TEST(TreeSitterGrammar, LoadsIntoTheRuntimeAtAbi14) {
+  // Debian's runtime and older editors read grammars of ABI 14.
+  EXPECT_EQ(ts_language_version(tree_sitter_vorn()), 14u);
+  EXPECT_NO_THROW(TreeParser{});
+}
+
+// Every query compiles against the grammar: each node and field it names
+// exists.
+TEST(TreeSitterGrammar, QueriesCompile) {
+  for (const char* name : {"highlights", "injections", "folds", "locals", "outline", "textobjects"}) {
+    std::ifstream in(std::string(VORN_GRAMMAR_DIR) + "/queries/" + name + ".scm");
+    ASSERT_TRUE(in) << name;
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string source = text.str();
+    std::uint32_t offset = 0;
+    TSQueryError error = TSQueryErrorNone;
+    TSQuery* query = ts_query_new(tree_sitter_vorn(), source.data(), static_cast<std::uint32_t>(source.size()),
+                                  &offset, &error);
+    EXPECT_NE(query, nullptr) << name << ".scm: error " << error << " at byte " << offset;
+    if (query != nullptr) ts_query_delete(query);
+  }
+}
+
+TEST(TreeSitterGrammar, AgreesWithTheScanOnEveryCase) {
+  TreeParser parser;
+  for (const char* file : {"conformance.txt", "regressions.txt"})
+    for (const auto& c : read_cases(cases_dir() + "/" + file, true)) expect_agreement(parser, c.input, c.where);
+  for (const auto& c : read_render_cases(cases_dir() + "/rendering.txt")) expect_agreement(parser, c.input, c.where);
+}
+
+// Lines where a forward-only lexer must decide before it has read enough:
+// a carriage return that may or may not end the line, an opener whose
+// closer is far, a bare address whose end is only known at its last byte.
+TEST(TreeSitterGrammar, AgreesWhereTheLexerMustLookAhead) {
+  TreeParser parser;
+  const std::vector<std::string> lines = {
+      "___\r\n", "___\rab__", "___\r", ":::\rx", "!!!\r\n!!!", "```py\rx\n```", "```py\r\nx\r\n```\r\n",
+      "![a]\r\nb", "![a]\rb)c\r", "a\r", "\r", "\r\r\n", "x\\\r\n", "*a\\\r\n*", "[a](b\\\r\n)",
+      "https://a.b/c).", "https://a)b(c)", "(www.x.org)", "\"https://x.y\"", "www.x.y__. a__",
+      "http:smile:", "https:// x", "wwwx.org", "a http://[::1]:80/ b", "xhttps://a.b", "\\(https://a.b)",
+      "****x****", "***x***", "~~~~", "____", "a__b__", "__init__", "*a *b*", "2 * 3 * 4", "`` x", "``",
+      "# \n## x\n### *y*\n#### z", "\xEF\xBB\xBF# bom", "\xEF\xBB\xBF\n", "\xEF\xBB\xBF\xEF\xBB\xBF# two marks", "[x] (y)", "[a [b](c)", ":+1: :t-rex:",
+      "```\n", "```", ":::\n:::", "!!!\nx", "?[v](w) tail", "![", "![a](b", "é*ü*é", "`a*b` *c`d*",
+  };
+  for (const auto& line : lines) expect_agreement(parser, line, "look-ahead case");
+}
+
+// Random documents from pieces that make every construct, opener, closer,
+// escape and line end, so that they meet in every order.
+std::string random_document(std::mt19937& rng) {
+  static const std::vector<std::string> pieces = {
+      "*", "**", "***", "_", "__", "~", "~~", "`", "```", ":", "smile", "+1", "[", "]", "(", ")", "](",
+      "\\", " ", " ", "\t", "a", "b", "1", "\xC3\xA9", "\xF0\x9F\x98\x80", "http://", "https://", "www.",
+      "x.org", "HTTPS://", "\n", "\n", "\n", "\r\n", "\r", "# ", "## ", "### ", "#", "![", "?[", "___",
+      ":::", "!!!", "!", "?", "py", "<", "\"", "'", ".", ",", ")", "#", "+",
+  };
+  std::uniform_int_distribution<std::size_t> count(0, 60);
+  std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+  std::string doc;
+  if (rng() % 16 == 0) doc = "\xEF\xBB\xBF";
+  for (std::size_t n = count(rng); n > 0; --n) doc += pieces[pick(rng)];
+  return doc;
+}
+
+TEST(TreeSitterGrammar, AgreesWithTheScanOnRandomDocuments) {
+  TreeParser parser;
+  std::mt19937 rng(20270103);
+  for (int i = 0; i < 50000; ++i) {
+    const std::string doc = random_document(rng);
+    expect_agreement(parser, doc, "random document " + std::to_string(i));
+    if (::testing::Test::HasFailure()) break;  // one counterexample says enough
+  }
+}
+
+TSPoint point_at(const std::string& text, std::size_t offset) {
+  TSPoint p{0, 0};
+  for (std::size_t i = 0; i < offset; ++i) {
+    if (text[i] == '\n') {
+      ++p.row;
+      p.column = 0;
+    } else {
+      ++p.column;
+    }
+  }
+  return p;
+}
+
+// An edit is told to the old tree, which the parser then reuses: the result
+// must be the tree a fresh parse gives, and agree with the scan.
+TEST(TreeSitterGrammar, IncrementalParseEqualsAFreshOne) {
+  TreeParser parser;
+  std::mt19937 rng(7);
+  for (int i = 0; i < 3000; ++i) {
+    std::string text = random_document(rng) + random_document(rng) + random_document(rng);
+    Tree tree(parser.parse(text));
+    for (int e = 0; e < 4; ++e) {
+      const std::size_t at = text.empty() ? 0 : rng() % (text.size() + 1);
+      const std::size_t removed = std::min<std::size_t>(rng() % 4, text.size() - at);
+      std::string inserted = random_document(rng).substr(0, rng() % 6);
+      // Never split a character: the grammar reads UTF-8, like the scan.
+      auto cont = [&](std::size_t k) { return k < text.size() && (text[k] & 0xC0) == 0x80; };
+      if (cont(at) || cont(at + removed)) continue;
+      if (!inserted.empty() && (inserted.back() & 0x80) != 0) inserted.clear();
+      TSInputEdit edit;
+      edit.start_byte = static_cast<std::uint32_t>(at);
+      edit.old_end_byte = static_cast<std::uint32_t>(at + removed);
+      edit.new_end_byte = static_cast<std::uint32_t>(at + inserted.size());
+      edit.start_point = point_at(text, at);
+      edit.old_end_point = point_at(text, at + removed);
+      text.replace(at, removed, inserted);
+      edit.new_end_point = point_at(text, at + inserted.size());
+      ts_tree_edit(tree.get(), &edit);
+      Tree again(parser.parse(text, tree.get()));
+      const Tree fresh(parser.parse(text));
+      ASSERT_EQ(sexp(again.get()), sexp(fresh.get())) << ::testing::PrintToString(text);
+      const std::string mismatch = tree_mismatch(text, again.get());
+      ASSERT_TRUE(mismatch.empty()) << ::testing::PrintToString(text) << "\n" << mismatch;
+      tree = std::move(again);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vorn::test

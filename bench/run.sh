@@ -18,6 +18,7 @@ if [ -n "${VORN_BENCH_SMOKE:-}" ]; then
   "$B/bench/make_dense" 0.2 > "$B/smoke.txt"
   "$B/bench/floor_cli" < "$B/smoke.txt" > /dev/null
   "$B/vorn" < "$B/smoke.txt" > /dev/null
+  if [ -x "$B/bench/tree_sitter_bench" ]; then "$B/bench/tree_sitter_bench" "$B/smoke.txt" 1 > /dev/null; fi
   exit 0
 fi
 

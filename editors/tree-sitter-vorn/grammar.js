@@ -46,6 +46,12 @@ module.exports = grammar({
     $._section1_end,
     $._section2_end,
     $._section3_end,
+    // Zero-width: the ends of the chunks that group a level's blocks, four
+    // deep (chunks of blocks, chunks of those, ...), at line starts picked
+    // by the line's first bytes alone, so that an edit moves no boundary but
+    // its own. The parser reuses a chunk whole; a flat list it would take
+    // apart item by item on every edit.
+    ...[0, 1, 2, 3].flatMap((n) => [0, 1, 2, 3].map((d) => $[`_chunk${n}_${d}_end`])),
     // Line constructs.
     $._header_marker,
     $._image_marker,
@@ -101,19 +107,34 @@ module.exports = grammar({
   ],
 
   rules: {
-    document: ($) => repeat($._level0),
+    document: ($) => repeat($._chunk0_3),
 
-    _level0: ($) => choice($._block, $._newline, $._section1, $._section2, $._section3),
+    // What a level holds: the document's top level (0) or a header's section
+    // (1 to 3), whose subsections nest in it.
+    _item0: ($) => choice($._block, $._newline, $._section1, $._section2, $._section3),
+    _item1: ($) => choice($._block, $._newline, $._section2, $._section3),
+    _item2: ($) => choice($._block, $._newline, $._section3),
+    _item3: ($) => choice($._block, $._newline),
+    // The parser marks a node built by a repetition as fragile, not to be
+    // reused, and so is a node whose first or last child is fragile: a chunk
+    // starts with a part of its own and ends with a token.
+    ...Object.fromEntries(
+      [0, 1, 2, 3].flatMap((n) =>
+        [0, 1, 2, 3].map((d) => {
+          const part = d === 0 ? `_item${n}` : `_chunk${n}_${d - 1}`;
+          return [`_chunk${n}_${d}`, ($) => seq($[part], repeat($[part]), $[`_chunk${n}_${d}_end`])];
+        }),
+      ),
+    ),
 
     // A header's section: the header and what follows it up to the next
     // header of its level or a higher one.
     _section1: ($) => alias($._section1_body, $.section),
     _section2: ($) => alias($._section2_body, $.section),
     _section3: ($) => alias($._section3_body, $.section),
-    _section1_body: ($) =>
-      seq(alias($._header1, $.header), repeat(choice($._block, $._newline, $._section2, $._section3)), $._section1_end),
-    _section2_body: ($) => seq(alias($._header2, $.header), repeat(choice($._block, $._newline, $._section3)), $._section2_end),
-    _section3_body: ($) => seq(alias($._header3, $.header), repeat(choice($._block, $._newline)), $._section3_end),
+    _section1_body: ($) => seq(alias($._header1, $.header), repeat($._chunk1_3), $._section1_end),
+    _section2_body: ($) => seq(alias($._header2, $.header), repeat($._chunk2_3), $._section2_end),
+    _section3_body: ($) => seq(alias($._header3, $.header), repeat($._chunk3_3), $._section3_end),
 
     _header1: ($) => seq($._line_h1, $._header_rest),
     _header2: ($) => seq($._line_h2, $._header_rest),

@@ -42,6 +42,10 @@ enum TokenType {
   SECTION1_END,
   SECTION2_END,
   SECTION3_END,
+  // CHUNK_END + 4 * level + depth: the end of a chunk of that depth in the
+  // document's top level (0) or a header's section (1 to 3).
+  CHUNK_END,
+  CHUNK_END_LAST = CHUNK_END + 15,
   HEADER_MARKER,
   IMAGE_MARKER,
   VIDEO_MARKER,
@@ -171,12 +175,6 @@ static int32_t take(Cursor *c) {
   return ch;
 }
 
-// Whether the rest of the line is empty: reads a carriage return that ends it.
-static bool line_ends(Cursor *c) {
-  if (at_line_feed(c)) return true;
-  return c->lx->lookahead == '\r' && cr_ends_line(c);
-}
-
 static bool take_exactly(Cursor *c, int32_t ch, int n) {
   for (int i = 0; i < n; ++i) {
     if (peek(c) != ch) return false;
@@ -185,32 +183,61 @@ static bool take_exactly(Cursor *c, int32_t ch, int n) {
   return true;
 }
 
-// The kind of the line that starts at the lookahead, which is no line end.
-// Reads as far as it needs to.
-static enum TokenType line_kind(Cursor *c) {
-  switch (peek(c)) {
+// The first characters of a line, read: enough to tell its kind, and what
+// picks the places where chunks end.
+enum { LINE_PEEK = 64 };
+typedef struct {
+  int32_t ch[LINE_PEEK];
+  int n;
+  bool ended;  // the line ends after these: a line feed (perhaps after a carriage return) or the text's end
+} LineStart;
+
+static void read_line_start(Cursor *c, LineStart *line) {
+  line->n = 0;
+  line->ended = false;
+  while (line->n < LINE_PEEK) {
+    if (at_line_feed(c)) {
+      line->ended = true;
+      return;
+    }
+    const int32_t ch = c->lx->lookahead;
+    step(c);
+    if (ch == '\r' && !c->lx->eof(c->lx) && c->lx->lookahead == '\n') {
+      line->ended = true;
+      return;
+    }
+    line->ch[line->n++] = ch;
+  }
+}
+
+static bool line_is(const LineStart *line, int32_t ch, int count, bool exactly) {
+  if (line->n < count || (exactly && !(line->n == count && line->ended))) return false;
+  for (int i = 0; i < count; ++i)
+    if (line->ch[i] != ch) return false;
+  return true;
+}
+
+// The kind of a line that is not empty.
+static enum TokenType line_kind(const LineStart *line) {
+  const int32_t *ch = line->ch;
+  switch (ch[0]) {
     case '#': {
       int level = 0;
-      while (level < 4 && peek(c) == '#') {
-        step(c);
-        ++level;
-      }
-      if (level > 3 || peek(c) != ' ') return LINE_TEXT;
+      while (level < 4 && level < line->n && ch[level] == '#') ++level;
+      if (level > 3 || level >= line->n || ch[level] != ' ') return LINE_TEXT;
       return level == 1 ? LINE_H1 : level == 2 ? LINE_H2 : LINE_H3;
     }
     case '!':
-      step(c);
-      if (peek(c) == '[') return LINE_IMAGE;
-      return take_exactly(c, '!', 2) && line_ends(c) ? LINE_WARNING : LINE_TEXT;
+      if (line->n > 1 && ch[1] == '[') return LINE_IMAGE;
+      return line_is(line, '!', 3, true) ? LINE_WARNING : LINE_TEXT;
     case '?':
-      step(c);
-      return peek(c) == '[' ? LINE_VIDEO : LINE_TEXT;
+      return line->n > 1 && ch[1] == '[' ? LINE_VIDEO : LINE_TEXT;
     case '_':
-      return take_exactly(c, '_', 3) && line_ends(c) ? LINE_RULE : LINE_TEXT;
+      return line_is(line, '_', 3, true) ? LINE_RULE : LINE_TEXT;
     case '`':
-      return take_exactly(c, '`', 3) ? LINE_FENCE : LINE_TEXT;
+      return line_is(line, '`', 3, false) ? LINE_FENCE : LINE_TEXT;
     case ':':
-      return take_exactly(c, ':', 3) && line_ends(c) ? LINE_NOTE : LINE_TEXT;
+      return line_is(line, ':', 3, true) ? LINE_NOTE : LINE_TEXT;
     default:
       return LINE_TEXT;
   }
@@ -647,7 +674,9 @@ static bool line_end(Scanner *s, Cursor *c, const bool *valid) {
     if (valid[PARAGRAPH_END] && valid[PARAGRAPH_GOES_ON]) {
       // Whether the next line goes on with the paragraph, told before the
       // line end (marked before it: of no width), from the next line's start.
-      const bool goes_on = !line_ends(c) && line_kind(c) == LINE_TEXT;
+      LineStart next;
+      read_line_start(c, &next);
+      const bool goes_on = next.n > 0 && line_kind(&next) == LINE_TEXT;
       return finish(lx, goes_on ? PARAGRAPH_GOES_ON : PARAGRAPH_END);
     }
     mark(c);
@@ -673,13 +702,72 @@ static bool line_end(Scanner *s, Cursor *c, const bool *valid) {
   return ok;
 }
 
-// The level of the innermost header section open, 0 for none: the one
-// whose end the parser may take.
-static int open_section(const bool *valid) {
-  return valid[SECTION3_END] ? 3 : valid[SECTION2_END] ? 2 : valid[SECTION1_END] ? 1 : 0;
+// The level whose chunks and section may end here: 0 for the document's
+// top level, 1 to 3 inside a header's section; the depth of its chunk that
+// may end (-1: none), and whether its section may.
+typedef struct {
+  int level;
+  int depth;
+  bool section;
+} Open;
+
+static Open open_level(const bool *valid) {
+  Open o = {0, -1, false};
+  for (int n = 0; n < 4; ++n) {
+    for (int d = 0; d < 4; ++d) {
+      if (valid[CHUNK_END + 4 * n + d]) {
+        o.level = n;
+        o.depth = d;
+      }
+    }
+    if (n > 0 && valid[SECTION1_END + n - 1]) {
+      o.level = n;
+      o.section = true;
+    }
+  }
+  return o;
 }
 
-static const enum TokenType SECTION_ENDS[] = {SECTION1_END, SECTION1_END, SECTION2_END, SECTION3_END};
+// A hash of a line's first characters: FNV-1a, then mixed (the low bits of
+// FNV-1a alone are poorly spread). A chunk of depth d ends before a line
+// whose hash has its low 2 + 3 * d bits clear: about one block start in 4
+// ends a chunk of blocks, one in 32 a chunk of those, and so on by eights.
+static uint32_t line_hash(const LineStart *line) {
+  uint32_t h = 2166136261u;
+  for (int i = 0; i < line->n; ++i) {
+    h ^= (uint32_t)line->ch[i];
+    h *= 16777619u;
+  }
+  h ^= h >> 16;
+  h *= 0x85ebca6bu;
+  h ^= h >> 13;
+  h *= 0xc2b2ae35u;
+  h ^= h >> 16;
+  return h;
+}
+
+// The next of the zero-width ends due where the line `line` starts (NULL:
+// where the text ends): the open chunk, deepest first, then the section; a
+// section ends before a header of its level or a higher one, and its chunks
+// with it. Returns false when none is.
+static bool level_end(TSLexer *lx, const bool *valid, const LineStart *line) {
+  const Open o = open_level(valid);
+  bool ends_section = line == NULL;
+  uint32_t h = 1;
+  if (line != NULL) {
+    const enum TokenType kind = line_kind(line);
+    const int header = kind == LINE_H1 ? 1 : kind == LINE_H2 ? 2 : kind == LINE_H3 ? 3 : 4;
+    ends_section = o.level > 0 && header <= o.level;
+    h = line_hash(line);
+  }
+  if (o.depth >= 0) {
+    const uint32_t bits = (1u << (2 + 3 * o.depth)) - 1;
+    if (ends_section || (line == NULL) || (h & bits) == 0) return finish(lx, CHUNK_END + 4 * o.level + o.depth);
+    return false;
+  }
+  if (o.section && ends_section) return finish(lx, SECTION1_END + o.level - 1);
+  return false;
+}
 
 static const SpanKind *const SPANS[] = {&SPAN_ITALIC, &SPAN_BOLD,      &SPAN_EMPHASIS,
                                         &SPAN_STRIKE, &SPAN_UNDERLINE, &SPAN_CODE};
@@ -693,8 +781,7 @@ static bool scan(Scanner *s, TSLexer *lx, const bool *valid) {
     // What is open ends with the text, innermost first, each of no width.
     mark(c);
     if (valid[PARAGRAPH_END]) return finish(lx, PARAGRAPH_END);
-    if (open_section(valid) > 0) return finish(lx, SECTION_ENDS[open_section(valid)]);
-    return false;
+    return level_end(lx, valid, NULL);
   }
 
   // Inside a block: its content up to the terminator, then the terminator.
@@ -763,11 +850,10 @@ static bool scan(Scanner *s, TSLexer *lx, const bool *valid) {
   if (s->line_start) {
     if (!valid[LINE_TEXT]) return false;
     mark(c);
-    const enum TokenType kind = line_kind(c);
-    // A header of the innermost section's level or a higher one ends it.
-    const int level = kind == LINE_H1 ? 1 : kind == LINE_H2 ? 2 : kind == LINE_H3 ? 3 : 4;
-    const int open = open_section(valid);
-    if (level <= open) return finish(lx, SECTION_ENDS[open]);
+    LineStart line;
+    read_line_start(c, &line);
+    if (level_end(lx, valid, &line)) return true;
+    const enum TokenType kind = line_kind(&line);
     return valid[kind] && finish(lx, kind);
   }
 
@@ -816,7 +902,7 @@ bool tree_sitter_vorn_external_scanner_scan(void *payload, TSLexer *lexer, const
   // A line the document visits starts after a line end, but not after the
   // end of a block's opening line: its content lines follow. A section's
   // end stands at the start of the line that ends it.
-  const bool section_end = made == SECTION1_END || made == SECTION2_END || made == SECTION3_END;
+  const bool section_end = made >= SECTION1_END && made <= CHUNK_END_LAST;
   s->line_start = made == NEWLINE || made == SOFT_BREAK || section_end;
   // The line kinds come first in the list.
   if (made <= LINE_WARNING || made == NEWLINE || made == SOFT_BREAK || made == BLOCK_NEWLINE ||

@@ -43,7 +43,10 @@ export async function withPage(html, root, use, viewport = { width: 900, height:
       // missing: 404 below
     }
     // A module script loads only with a JavaScript type.
-    const types = { '.js': 'text/javascript', '.mjs': 'text/javascript', '.css': 'text/css', '.png': 'image/png' };
+    const types = {
+      '.js': 'text/javascript', '.mjs': 'text/javascript', '.css': 'text/css', '.png': 'image/png',
+      '.wasm': 'application/wasm',
+    };
     const type = types[path.slice(path.lastIndexOf('.'))];
     res.writeHead(body === null ? 404 : 200, type ? { 'content-type': type } : {});
     res.end(body ?? undefined);

@@ -86,6 +86,16 @@ TEST(TreeSitterGrammar, AgreesWhereTheLexerMustLookAhead) {
   for (const auto& line : lines) expect_agreement(parser, line, "look-ahead case");
 }
 
+// Bytes that are not well-formed UTF-8 (which the renderers refuse) are
+// characters to the grammar, as to an editor: they break no node.
+TEST(TreeSitterGrammar, IllFormedBytesBreakNothing) {
+  TreeParser parser;
+  for (const std::string text : {"'#?## \xF0", "a \xFF *b* c\n# x\n", "\xC3", "*\x80*\n[a](\xE2\x82)", "```\xF0\n"}) {
+    const Tree tree(parser.parse(text));
+    EXPECT_FALSE(ts_node_has_error(ts_tree_root_node(tree.get()))) << ::testing::PrintToString(text) << sexp(tree.get());
+  }
+}
+
 // Random documents from pieces that make every construct, opener, closer,
 // escape and line end, so that they meet in every order.
 std::string random_document(std::mt19937& rng) {
@@ -128,37 +138,62 @@ TSPoint point_at(const std::string& text, std::size_t offset) {
 
 // An edit is told to the old tree, which the parser then reuses: the result
 // must be the tree a fresh parse gives, and agree with the scan.
+// Edits `text` `edits` times at random and checks each re-parse.
+void check_random_edits(TreeParser& parser, std::mt19937& rng, std::string text, int edits) {
+  Tree tree(parser.parse(text));
+  for (int e = 0; e < edits; ++e) {
+    const std::size_t at = text.empty() ? 0 : rng() % (text.size() + 1);
+    const std::size_t removed = std::min<std::size_t>(rng() % 4, text.size() - at);
+    std::string inserted = random_document(rng).substr(0, rng() % 6);
+    // Never split a character: the grammar reads UTF-8, like the scan.
+    auto cont = [&](std::size_t k) { return k < text.size() && (text[k] & 0xC0) == 0x80; };
+    if (cont(at) || cont(at + removed)) continue;
+    if (!inserted.empty() && (inserted.back() & 0x80) != 0) inserted.clear();
+    TSInputEdit edit;
+    edit.start_byte = static_cast<std::uint32_t>(at);
+    edit.old_end_byte = static_cast<std::uint32_t>(at + removed);
+    edit.new_end_byte = static_cast<std::uint32_t>(at + inserted.size());
+    edit.start_point = point_at(text, at);
+    edit.old_end_point = point_at(text, at + removed);
+    text.replace(at, removed, inserted);
+    edit.new_end_point = point_at(text, at + inserted.size());
+    ts_tree_edit(tree.get(), &edit);
+    Tree again(parser.parse(text, tree.get()));
+    const Tree fresh(parser.parse(text));
+    // A long document is named by its size and the edit, not printed.
+    const std::string shown = text.size() < 2000 ? ::testing::PrintToString(text)
+                                                 : std::to_string(text.size()) + " bytes, edited at " + std::to_string(at);
+    ASSERT_EQ(sexp(again.get()), sexp(fresh.get())) << shown;
+    const std::string mismatch = tree_mismatch(text, again.get());
+    ASSERT_TRUE(mismatch.empty()) << shown << "\n" << mismatch;
+    tree = std::move(again);
+  }
+}
+
 TEST(TreeSitterGrammar, IncrementalParseEqualsAFreshOne) {
   TreeParser parser;
   std::mt19937 rng(7);
-  for (int i = 0; i < 3000; ++i) {
-    std::string text = random_document(rng) + random_document(rng) + random_document(rng);
-    Tree tree(parser.parse(text));
-    for (int e = 0; e < 4; ++e) {
-      const std::size_t at = text.empty() ? 0 : rng() % (text.size() + 1);
-      const std::size_t removed = std::min<std::size_t>(rng() % 4, text.size() - at);
-      std::string inserted = random_document(rng).substr(0, rng() % 6);
-      // Never split a character: the grammar reads UTF-8, like the scan.
-      auto cont = [&](std::size_t k) { return k < text.size() && (text[k] & 0xC0) == 0x80; };
-      if (cont(at) || cont(at + removed)) continue;
-      if (!inserted.empty() && (inserted.back() & 0x80) != 0) inserted.clear();
-      TSInputEdit edit;
-      edit.start_byte = static_cast<std::uint32_t>(at);
-      edit.old_end_byte = static_cast<std::uint32_t>(at + removed);
-      edit.new_end_byte = static_cast<std::uint32_t>(at + inserted.size());
-      edit.start_point = point_at(text, at);
-      edit.old_end_point = point_at(text, at + removed);
-      text.replace(at, removed, inserted);
-      edit.new_end_point = point_at(text, at + inserted.size());
-      ts_tree_edit(tree.get(), &edit);
-      Tree again(parser.parse(text, tree.get()));
-      const Tree fresh(parser.parse(text));
-      ASSERT_EQ(sexp(again.get()), sexp(fresh.get())) << ::testing::PrintToString(text);
-      const std::string mismatch = tree_mismatch(text, again.get());
-      ASSERT_TRUE(mismatch.empty()) << ::testing::PrintToString(text) << "\n" << mismatch;
-      tree = std::move(again);
-    }
+  for (int i = 0; i < 3000 && !::testing::Test::HasFatalFailure(); ++i)
+    check_random_edits(parser, rng, random_document(rng) + random_document(rng) + random_document(rng), 4);
+}
+
+// A document long enough for the chunks that group blocks to nest several
+// deep, and header sections among them: edits anywhere, each re-parse equal
+// to a fresh one.
+TEST(TreeSitterGrammar, IncrementalParseOfALongDocument) {
+  TreeParser parser;
+  std::mt19937 rng(11);
+  std::string text;
+  for (int i = 0; i < 4000; ++i) {
+    const unsigned kind = rng() % 16;
+    text += kind == 0 ? "# Part " : kind == 1 ? "## Part " : kind == 2 ? "### Part " : "";
+    std::string piece = random_document(rng);
+    std::size_t cut = std::min<std::size_t>(piece.size(), 30);
+    while (cut < piece.size() && (piece[cut] & 0xC0) == 0x80) ++cut;  // whole characters only
+    text += piece.substr(0, cut) + std::to_string(rng()) + "\n";
+    if (rng() % 3 == 0) text += "\n";
   }
+  check_random_edits(parser, rng, text, 150);
 }
 
 }  // namespace

@@ -141,7 +141,13 @@ static bool is_language_char(int32_t c) {
   return is_alnum(c) || c == '_' || c == '+' || c == '-' || c == '.' || c == '#';
 }
 
-static int32_t peek(Cursor *c) { return c->lx->eof(c->lx) ? -1 : c->lx->lookahead; }
+// The lookahead character, or -1 at the end of the text. Bytes that are not
+// well-formed UTF-8 (which the lexer reports as a negative character) are a
+// character like any other, as U+FFFD.
+static int32_t peek(Cursor *c) {
+  if (c->lx->eof(c->lx)) return -1;
+  return c->lx->lookahead < 0 ? 0xFFFD : c->lx->lookahead;
+}
 
 static void step(Cursor *c) {
   c->last = kind_of(c->lx->lookahead);
@@ -169,7 +175,7 @@ static bool cr_ends_line(Cursor *c) {
 // ends (a carriage return that ends it is read, nothing else).
 static int32_t take(Cursor *c) {
   if (at_line_feed(c)) return -1;
-  const int32_t ch = c->lx->lookahead;
+  const int32_t ch = peek(c);
   if (ch == '\r') return cr_ends_line(c) ? -1 : '\r';
   step(c);
   return ch;
@@ -200,7 +206,7 @@ static void read_line_start(Cursor *c, LineStart *line) {
       line->ended = true;
       return;
     }
-    const int32_t ch = c->lx->lookahead;
+    const int32_t ch = peek(c);
     step(c);
     if (ch == '\r' && !c->lx->eof(c->lx) && c->lx->lookahead == '\n') {
       line->ended = true;

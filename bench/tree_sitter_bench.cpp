@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "tree_edit.hpp"
+
 extern "C" const TSLanguage* tree_sitter_vorn(void);
 #if defined(VORN_BENCH_MARKDOWN)
 extern "C" const TSLanguage* tree_sitter_markdown(void);
@@ -56,18 +58,6 @@ std::size_t typing_place(const std::string& text, double fraction) {
   return at;
 }
 
-TSPoint point_at(const std::string& text, std::size_t offset) {
-  TSPoint p{0, 0};
-  for (std::size_t i = 0; i < offset; ++i) {
-    if (text[i] == '\n') {
-      ++p.row;
-      p.column = 0;
-    } else {
-      ++p.column;
-    }
-  }
-  return p;
-}
 
 struct Counts {
   long reused = 0;
@@ -140,21 +130,18 @@ Result measure(const TSLanguage* lang, const TSLanguage* inline_lang, const std:
     const int keystrokes = std::max(runs * 2, 9);
     for (int k = 0; k < keystrokes; ++k) {
       const std::size_t at = at0 + static_cast<std::size_t>(k);
-      TSInputEdit e{};
-      e.start_byte = e.old_end_byte = static_cast<std::uint32_t>(at);
-      e.new_end_byte = static_cast<std::uint32_t>(at + 1);
-      e.start_point = e.old_end_point = point_at(doc, at);
-      doc.insert(at, 1, 'x');
-      e.new_end_point = {e.start_point.row, e.start_point.column + 1};
+      const auto edited_at = static_cast<std::uint32_t>(at);
+      // The text changes before the clock starts: an editor has its own.
+      const TSInputEdit edit = vorn::test::replace_text(doc, at, 0, "x");
       Counts counts;
       const bool logged = k == keystrokes - 1;  // timed apart from the others
       if (logged) ts_parser_set_logger(p, TSLogger{&counts, count_log});
       const auto t = Clock::now();
-      ts_tree_edit(tree, &e);
+      ts_tree_edit(tree, &edit);
       TSTree* again = full_parse(p, lang, doc, tree);
       if (inline_lang != nullptr) {
         // The inline node the keystroke is in, parsed again.
-        TSNode n = ts_node_descendant_for_byte_range(ts_tree_root_node(again), e.start_byte, e.start_byte);
+        TSNode n = ts_node_descendant_for_byte_range(ts_tree_root_node(again), edited_at, edited_at);
         while (!ts_node_is_null(n) && std::strcmp(ts_node_type(n), "inline") != 0) n = ts_node_parent(n);
         if (!ts_node_is_null(n)) {
           std::vector<TSRange> one{{ts_node_start_point(n), ts_node_end_point(n), ts_node_start_byte(n),

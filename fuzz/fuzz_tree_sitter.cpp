@@ -13,28 +13,9 @@
 #include <vorn/vorn.hpp>
 
 #include "tree_check.hpp"
+#include "tree_edit.hpp"
 
 namespace {
-
-std::string sexp(const TSTree* tree) {
-  char* s = ts_node_string(ts_tree_root_node(tree));
-  std::string out(s);
-  std::free(s);
-  return out;
-}
-
-TSPoint point_at(std::string_view text, std::size_t offset) {
-  TSPoint p{0, 0};
-  for (std::size_t i = 0; i < offset; ++i) {
-    if (text[i] == '\n') {
-      ++p.row;
-      p.column = 0;
-    } else {
-      ++p.column;
-    }
-  }
-  return p;
-}
 
 [[noreturn]] void fail(const char* what, std::string_view text, const std::string& detail) {
   std::fprintf(stderr, "%s\ninput (%zu bytes)\n%s\n", what, text.size(), detail.c_str());
@@ -59,16 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0x80) == 0) {
     std::string edited = text;
-    edited.erase(cut, 1);
-    TSInputEdit edit{};
-    edit.start_byte = edit.new_end_byte = static_cast<std::uint32_t>(cut);
-    edit.old_end_byte = static_cast<std::uint32_t>(cut + 1);
-    edit.start_point = edit.new_end_point = point_at(text, cut);
-    edit.old_end_point = point_at(text, cut + 1);
-    ts_tree_edit(tree, &edit);
+    vorn::test::edit_text(edited, tree, cut, 1, "");
     TSTree* again = parser.parse(edited, tree);
     TSTree* fresh = parser.parse(edited);
-    if (sexp(again) != sexp(fresh)) fail("an incremental parse differs from a fresh one", edited, sexp(again));
+    if (vorn::test::tree_string(again) != vorn::test::tree_string(fresh))
+      fail("an incremental parse differs from a fresh one", edited, vorn::test::tree_string(again));
     ts_tree_delete(again);
     ts_tree_delete(fresh);
   }

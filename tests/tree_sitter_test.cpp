@@ -14,6 +14,7 @@
 #include "fixture.hpp"
 #include "render_cases.hpp"
 #include "tree_check.hpp"
+#include "tree_edit.hpp"
 
 namespace vorn::test {
 namespace {
@@ -23,19 +24,13 @@ struct TreeDeleter {
 };
 using Tree = std::unique_ptr<TSTree, TreeDeleter>;
 
-std::string sexp(const TSTree* tree) {
-  char* s = ts_node_string(ts_tree_root_node(tree));
-  std::string out(s);
-  std::free(s);
-  return out;
-}
 
 void expect_agreement(TreeParser& parser, const std::string& text, const std::string& where) {
   const Tree tree(parser.parse(text));
   ASSERT_TRUE(tree) << where;
   const std::string mismatch = tree_mismatch(text, tree.get());
   EXPECT_TRUE(mismatch.empty()) << where << "\ninput: " << ::testing::PrintToString(text) << "\n"
-                                << mismatch << sexp(tree.get());
+                                << mismatch << tree_string(tree.get());
 }
 
 TEST(TreeSitterGrammar, LoadsIntoTheRuntimeAtAbi14) {
@@ -92,7 +87,7 @@ TEST(TreeSitterGrammar, IllFormedBytesBreakNothing) {
   TreeParser parser;
   for (const std::string text : {"'#?## \xF0", "a \xFF *b* c\n# x\n", "\xC3", "*\x80*\n[a](\xE2\x82)", "```\xF0\n"}) {
     const Tree tree(parser.parse(text));
-    EXPECT_FALSE(ts_node_has_error(ts_tree_root_node(tree.get()))) << ::testing::PrintToString(text) << sexp(tree.get());
+    EXPECT_FALSE(ts_node_has_error(ts_tree_root_node(tree.get()))) << ::testing::PrintToString(text) << tree_string(tree.get());
   }
 }
 
@@ -123,18 +118,6 @@ TEST(TreeSitterGrammar, AgreesWithTheScanOnRandomDocuments) {
   }
 }
 
-TSPoint point_at(const std::string& text, std::size_t offset) {
-  TSPoint p{0, 0};
-  for (std::size_t i = 0; i < offset; ++i) {
-    if (text[i] == '\n') {
-      ++p.row;
-      p.column = 0;
-    } else {
-      ++p.column;
-    }
-  }
-  return p;
-}
 
 // An edit is told to the old tree, which the parser then reuses: the result
 // must be the tree a fresh parse gives, and agree with the scan.
@@ -149,21 +132,13 @@ void check_random_edits(TreeParser& parser, std::mt19937& rng, std::string text,
     auto cont = [&](std::size_t k) { return k < text.size() && (text[k] & 0xC0) == 0x80; };
     if (cont(at) || cont(at + removed)) continue;
     if (!inserted.empty() && (inserted.back() & 0x80) != 0) inserted.clear();
-    TSInputEdit edit;
-    edit.start_byte = static_cast<std::uint32_t>(at);
-    edit.old_end_byte = static_cast<std::uint32_t>(at + removed);
-    edit.new_end_byte = static_cast<std::uint32_t>(at + inserted.size());
-    edit.start_point = point_at(text, at);
-    edit.old_end_point = point_at(text, at + removed);
-    text.replace(at, removed, inserted);
-    edit.new_end_point = point_at(text, at + inserted.size());
-    ts_tree_edit(tree.get(), &edit);
+    edit_text(text, tree.get(), at, removed, inserted);
     Tree again(parser.parse(text, tree.get()));
     const Tree fresh(parser.parse(text));
     // A long document is named by its size and the edit, not printed.
     const std::string shown = text.size() < 2000 ? ::testing::PrintToString(text)
                                                  : std::to_string(text.size()) + " bytes, edited at " + std::to_string(at);
-    ASSERT_EQ(sexp(again.get()), sexp(fresh.get())) << shown;
+    ASSERT_EQ(tree_string(again.get()), tree_string(fresh.get())) << shown;
     const std::string mismatch = tree_mismatch(text, again.get());
     ASSERT_TRUE(mismatch.empty()) << shown << "\n" << mismatch;
     tree = std::move(again);

@@ -13,6 +13,22 @@
 
 const SPANS = ['italic', 'bold', 'emphasis', 'strikethrough', 'underline'];
 
+// A note or warning block: its marker line, then its text up to the same
+// marker line or the end of the document.
+function noteOrWarning($, kind) {
+  return seq(
+    $[`_line_${kind}`],
+    alias($[`_${kind}_open`], $.block_marker),
+    optional(
+      seq(
+        $._block_newline,
+        optional(field('text', alias($[`_${kind}_text`], $.block_text))),
+        optional(alias($[`_${kind}_close`], $.block_marker)),
+      ),
+    ),
+  );
+}
+
 module.exports = grammar({
   name: 'vorn',
 
@@ -183,31 +199,8 @@ module.exports = grammar({
         ),
       ),
 
-    note: ($) =>
-      seq(
-        $._line_note,
-        alias($._note_open, $.block_marker),
-        optional(
-          seq(
-            $._block_newline,
-            optional(field('text', alias($._note_text, $.block_text))),
-            optional(alias($._note_close, $.block_marker)),
-          ),
-        ),
-      ),
-
-    warning: ($) =>
-      seq(
-        $._line_warning,
-        alias($._warning_open, $.block_marker),
-        optional(
-          seq(
-            $._block_newline,
-            optional(field('text', alias($._warning_text, $.block_text))),
-            optional(alias($._warning_close, $.block_marker)),
-          ),
-        ),
-      ),
+    note: ($) => noteOrWarning($, 'note'),
+    warning: ($) => noteOrWarning($, 'warning'),
 
     _inline: ($) =>
       choice(

@@ -77,6 +77,8 @@ TEST(TreeSitterGrammar, AgreesWhereTheLexerMustLookAhead) {
       "****x****", "***x***", "~~~~", "____", "a__b__", "__init__", "*a *b*", "2 * 3 * 4", "`` x", "``",
       "# \n## x\n### *y*\n#### z", "\xEF\xBB\xBF# bom", "\xEF\xBB\xBF\n", "\xEF\xBB\xBF\xEF\xBB\xBF# two marks", "[x] (y)", "[a [b](c)", ":+1: :t-rex:",
       "```\n", "```", ":::\n:::", "!!!\nx", "?[v](w) tail", "![", "![a](b", "é*ü*é", "`a*b` *c`d*",
+      // After a "[" whose look ahead failed, the line's later ones.
+      "[[[[x", "[[a](b)", "[a](([a](b", "[a](b [c](d)", "[x][y](z)", "[a\\](b)[c](d)", "[a\\\\](b)", "[a]([b](c)",
   };
   for (const auto& line : lines) expect_agreement(parser, line, "look-ahead case");
 }

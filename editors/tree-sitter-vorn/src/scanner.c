@@ -110,6 +110,12 @@ typedef struct {
   // Whether the next token starts a line that the document visits (not one
   // of a block's content lines): the token that tells its kind comes first.
   bool line_start;
+  // What the line holds no more of, from where a link's look ahead failed
+  // on to its end: a "]" or a ")" that no backslash escapes. Every later "["
+  // of the line would read the same stretch to fail the same way: a line of
+  // many "[" would take time in the square of its length.
+  bool no_bracket;
+  bool no_paren;
 } Scanner;
 
 // The lexer with what the scan needs beside it: the kind of the last
@@ -118,6 +124,7 @@ typedef struct {
   TSLexer *lx;
   uint8_t last;
   uint8_t marked;
+  Scanner *scanner;
 } Cursor;
 
 static uint8_t kind_of(int32_t c) {
@@ -442,26 +449,39 @@ static bool span_text(Cursor *c, const SpanKind *k) {
 // escapes, "(" follows at once, and a ")" on the line balances it
 // (parentheses nest; a backslash passes over the character after it).
 static bool link_opens(Cursor *c) {
+  Scanner *s = c->scanner;
+  if (s->no_bracket) return false;
   for (;;) {
     const int32_t ch = take(c);
-    if (ch < 0) return false;
+    if (ch < 0) {
+      s->no_bracket = true;
+      return false;
+    }
     if (ch == ']') break;
-    if (ch == '\\' && take(c) < 0) return false;
+    if (ch == '\\' && take(c) < 0) {
+      s->no_bracket = true;
+      return false;
+    }
   }
   if (peek(c) != '(') return false;
   step(c);
+  if (s->no_paren) return false;
   int depth = 1;
+  bool closes = false;  // whether any ")" came
   for (;;) {
     const int32_t ch = take(c);
-    if (ch < 0) return false;
+    if (ch < 0) break;
     if (ch == '\\') {
-      if (take(c) < 0) return false;
+      if (take(c) < 0) break;
     } else if (ch == '(') {
       ++depth;
-    } else if (ch == ')' && --depth == 0) {
-      return true;
+    } else if (ch == ')') {
+      closes = true;
+      if (--depth == 0) return true;
     }
   }
+  if (!closes) s->no_paren = true;
+  return false;
 }
 
 static bool link_text(Cursor *c) {
@@ -780,7 +800,7 @@ static const SpanKind *const SPANS[] = {&SPAN_ITALIC, &SPAN_BOLD,      &SPAN_EMP
 
 static bool scan(Scanner *s, TSLexer *lx, const bool *valid) {
   if (valid[ERROR_SENTINEL]) return false;
-  Cursor cur = {lx, s->before, s->before};
+  Cursor cur = {lx, s->before, s->before, s};
   Cursor *c = &cur;
 
   if (lx->eof(lx)) {
@@ -891,7 +911,8 @@ unsigned tree_sitter_vorn_external_scanner_serialize(void *payload, char *buffer
   const Scanner *s = (const Scanner *)payload;
   buffer[0] = (char)s->before;
   buffer[1] = (char)s->line_start;
-  return 2;
+  buffer[2] = (char)(s->no_bracket | s->no_paren << 1);
+  return 3;
 }
 
 void tree_sitter_vorn_external_scanner_deserialize(void *payload, const char *buffer, unsigned length) {
@@ -899,6 +920,8 @@ void tree_sitter_vorn_external_scanner_deserialize(void *payload, const char *bu
   // No state at all: the start of the document.
   s->before = length > 0 ? (uint8_t)buffer[0] : BEFORE_START;
   s->line_start = length > 1 ? buffer[1] != 0 : true;
+  s->no_bracket = length > 2 && (buffer[2] & 1) != 0;
+  s->no_paren = length > 2 && (buffer[2] & 2) != 0;
 }
 
 bool tree_sitter_vorn_external_scanner_scan(void *payload, TSLexer *lexer, const bool *valid_symbols) {
@@ -914,6 +937,7 @@ bool tree_sitter_vorn_external_scanner_scan(void *payload, TSLexer *lexer, const
   if (made <= LINE_WARNING || made == NEWLINE || made == SOFT_BREAK || made == BLOCK_NEWLINE ||
       made == PARAGRAPH_END || made == PARAGRAPH_GOES_ON || section_end) {
     s->before = BEFORE_START;
+    s->no_bracket = s->no_paren = false;  // what they say is of one line
   }
   return true;
 }

@@ -13,6 +13,7 @@ install(TARGETS vorn_shared vorn_static vorn_cpp vorn_render vorn_render_shared 
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/build/x86/vorn.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/vorn/vorn.hpp ${PROJECT_SOURCE_DIR}/include/vorn/render.hpp
+              ${PROJECT_SOURCE_DIR}/include/vorn/check.hpp
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vorn)
 install(FILES ${PROJECT_SOURCE_DIR}/render_c/vorn_render.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 list(TRANSFORM VORN_CORE_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/core/src/lib/ OUTPUT_VARIABLE _vorn_core_files)

@@ -21,6 +21,8 @@ class TextPosition {
   // lead byte whose sequence the next piece showed ill-formed).
   void back_one_character() noexcept { --column_; }
   std::string to_string() const { return std::to_string(line_) + ":" + std::to_string(column_); }
+  std::size_t line() const noexcept { return line_; }
+  std::size_t column() const noexcept { return column_; }
 
  private:
   std::size_t line_ = 1;

@@ -3,6 +3,8 @@
 //   vorn-render [-t html|json|text] [--standalone] [--title TEXT] [--css URL]
 //               [--lang TAG] [--sourcepos] [--unsafe] [--exact] [--links] [--read-size N]
 //               [-o FILE] [FILE...]
+//   vorn-render --check [--format text|json] [--ignore CODE,...]
+//               [--fail-on error|warning|info] [FILE...]
 //
 // Each file (standard input for "-" or none) is rendered in turn, on its
 // own, to standard output or FILE, read and rendered in pieces: memory stays
@@ -24,11 +26,13 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 #include <vorn/render.hpp>
 
+#include "check_files.hpp"
 #include "input.hpp"
 #include "output_file.hpp"
 #include "write_all.hpp"
@@ -39,7 +43,9 @@ constexpr const char* usage_line =
     "usage: vorn-render [-t html|json|text] [--standalone] [--title TEXT] [--css URL]\n"
     "                   [--lang TAG] [--sourcepos] [--unsafe] [--exact] [--links]\n"
     "                   [--read-size N]\n"
-    "                   [-o FILE] [FILE...]\n";
+    "                   [-o FILE] [FILE...]\n"
+    "       vorn-render --check [--format text|json] [--ignore CODE,...]\n"
+    "                   [--fail-on error|warning|info] [FILE...]\n";
 
 constexpr const char* help_text =
     "Renders documents as HTML (the default), JSON Lines or plain text.\n"
@@ -56,6 +62,16 @@ constexpr const char* help_text =
     "      --links       text: a link's address after its text, as in \"docs (https://...)\"\n"
     "      --read-size N read the input in pieces of at most N bytes (default 65536)\n"
     "  -o, --output FILE write to FILE instead of standard output\n"
+    "\n"
+    "      --check       report what a reader would see amiss instead of rendering, as\n"
+    "                    FILE:LINE:COLUMN: SEVERITY: MESSAGE [CODE]; status 1 when a finding\n"
+    "                    at or above --fail-on remains\n"
+    "      --format F    with --check: text (the default) or json (JSON Lines, fixes included)\n"
+    "      --ignore LIST with --check: codes not to report, comma-separated: unclosed-block,\n"
+    "                    unclosed-span, dropped-url, unknown-emoji, unclosed-media,\n"
+    "                    empty-header, fence-language\n"
+    "      --fail-on S   with --check: error, warning (the default) or info\n"
+    "\n"
     "  -h, --help        this help\n"
     "      --version     the version\n"
     "\n"
@@ -164,7 +180,11 @@ int run(int argc, char** argv) {
     opt_exact,
     opt_links,
     opt_read_size,
-    opt_version
+    opt_version,
+    opt_check,
+    opt_format,
+    opt_ignore,
+    opt_fail_on
   };
   static const option long_options[] = {
       {"to", required_argument, nullptr, 't'},
@@ -180,9 +200,16 @@ int run(int argc, char** argv) {
       {"output", required_argument, nullptr, 'o'},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, opt_version},
+      {"check", no_argument, nullptr, opt_check},
+      {"format", required_argument, nullptr, opt_format},
+      {"ignore", required_argument, nullptr, opt_ignore},
+      {"fail-on", required_argument, nullptr, opt_fail_on},
       {nullptr, 0, nullptr, 0},
   };
   vorn::RenderOptions options;
+  bool checking = false;
+  bool check_options = false;  // one of the options that only --check takes
+  vorn::render_tool::CheckRun check_run;
   const char* output = nullptr;
   std::size_t piece = 65536;
   opterr = 0;  // our own messages
@@ -250,6 +277,34 @@ int run(int argc, char** argv) {
       case opt_version:
         std::puts("vorn-render " VORN_RENDER_TOOL_VERSION);
         return 0;
+      case opt_check:
+        checking = true;
+        break;
+      case opt_format: {
+        check_options = true;
+        const std::string_view f = optarg;
+        if (f == "text")
+          check_run.format = vorn::render_tool::CheckFormat::text;
+        else if (f == "json")
+          check_run.format = vorn::render_tool::CheckFormat::json;
+        else
+          return usage_error("unknown --format '" + std::string(f) + "' (text, json)");
+        break;
+      }
+      case opt_ignore: {
+        check_options = true;
+        std::string bad;
+        if (!vorn::render_tool::parse_ignore(optarg, check_run.options, bad))
+          return usage_error("--ignore: no check is called '" + bad + "'");
+        break;
+      }
+      case opt_fail_on: {
+        check_options = true;
+        const std::optional<vorn::Severity> level = vorn::severity_named(optarg);
+        if (!level) return usage_error("--fail-on takes error, warning or info");
+        check_run.fail_on = *level;
+        break;
+      }
       case ':':
         return usage_error(std::string("option '") + argv[optind - 1] + "' needs a value");
       default:
@@ -258,6 +313,11 @@ int run(int argc, char** argv) {
   }
   std::vector<const char*> files(argv + optind, argv + argc);
   if (files.empty()) files.push_back("-");
+  if (check_options && !checking) return usage_error("--format, --ignore and --fail-on go with --check");
+  if (checking) {
+    if (output != nullptr) return usage_error("--check writes to standard output: -o does not go with it");
+    return vorn::render_tool::check_files(files, check_run);
+  }
 
   FdSink sink{STDOUT_FILENO};
   const std::string output_name = output == nullptr ? "standard output" : output;

@@ -48,6 +48,18 @@ std::string cat(std::initializer_list<std::string_view> parts) {
 
 std::string quoted(std::string_view s) { return cat({"'", s, "'"}); }
 
+// A number in decimal (std::to_string would bring printf into the
+// WebAssembly module).
+std::string decimal(std::size_t n) {
+  char digits[24];
+  std::size_t at = sizeof digits;
+  do {
+    digits[--at] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  return std::string(digits + at, sizeof digits - at);
+}
+
 // The end of the line that byte `at` of `text` is on, without its line break.
 std::size_t line_end(std::string_view text, std::size_t at) {
   std::size_t end = text.find('\n', at);
@@ -106,8 +118,10 @@ std::vector<std::string_view> nearest_emoji(std::string_view name) {
     const std::size_t d = known.starts_with(name) ? 0 : distance(name, known, limit);
     if (d <= limit) near.emplace_back(d, known);
   }
-  std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) {
-    return a.first != b.first ? a.first < b.first : a.second.size() < b.second.size();
+  std::sort(near.begin(), near.end(), [](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    if (a.second.size() != b.second.size()) return a.second.size() < b.second.size();
+    return a.second < b.second;
   });
   std::vector<std::string_view> names;
   for (std::size_t i = 0; i < near.size() && i < 3; ++i) names.push_back(near[i].second);
@@ -251,7 +265,120 @@ struct Checker : IgnoreObjects {
   }
 };
 
+void put_json_string(std::string& out, std::string_view s) {
+  static constexpr char hex[] = "0123456789abcdef";
+  out += '"';
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20) {
+      out += "\\u00";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else if (c == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+               (static_cast<unsigned char>(s[i + 2]) == 0xA8 || static_cast<unsigned char>(s[i + 2]) == 0xA9)) {
+      // U+2028 and U+2029, so that a line is also JavaScript.
+      out += static_cast<unsigned char>(s[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  out += '"';
+}
+
+// Where byte offsets of a text lie as a caller counts: in its units, and as
+// a line and a column from 1 (columns in characters). Offsets are looked up
+// after the walk over the text that finds them all at once.
+class Places {
+ public:
+  struct Place {
+    std::size_t unit, line, column;
+  };
+
+  Places(std::string_view text, const std::vector<Finding>& findings, PositionUnit units) {
+    for (const Finding& f : findings) {
+      offsets_.push_back(f.range.begin);
+      offsets_.push_back(f.range.end);
+      for (const Fix& fix : f.fixes) {
+        offsets_.push_back(fix.range.begin);
+        offsets_.push_back(fix.range.end);
+      }
+    }
+    std::sort(offsets_.begin(), offsets_.end());
+    offsets_.erase(std::unique(offsets_.begin(), offsets_.end()), offsets_.end());
+    Place p{0, 1, 1};
+    std::size_t at = 0;
+    for (const std::size_t offset : offsets_) {
+      for (; at < offset && at < text.size(); ++at) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        if ((c & 0xC0) == 0x80) continue;  // a character counts at its first byte
+        const std::size_t bytes = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        p.unit += units == PositionUnit::bytes ? bytes : units == PositionUnit::utf16 && bytes == 4 ? 2 : 1;
+        if (c == '\n') {
+          ++p.line;
+          p.column = 1;
+        } else {
+          ++p.column;
+        }
+      }
+      places_.push_back(p);
+    }
+  }
+
+  const Place& at(std::size_t offset) const {
+    return places_[static_cast<std::size_t>(std::lower_bound(offsets_.begin(), offsets_.end(), offset) -
+                                            offsets_.begin())];
+  }
+
+ private:
+  std::vector<std::size_t> offsets_;
+  std::vector<Place> places_;
+};
+
 }  // namespace
+
+std::string findings_json(std::string_view text, const std::vector<Finding>& findings, PositionUnit units,
+                          std::string_view file) {
+  const Places places(text, findings, units);
+  std::string out;
+  for (const Finding& f : findings) {
+    const Places::Place& begin = places.at(f.range.begin);
+    const Places::Place& end = places.at(f.range.end);
+    out += '{';
+    if (!file.empty()) {
+      out += "\"file\":";
+      put_json_string(out, file);
+      out += ',';
+    }
+    out += cat({"\"line\":", decimal(begin.line), ",\"column\":", decimal(begin.column),
+                ",\"end_line\":", decimal(end.line), ",\"end_column\":", decimal(end.column),
+                ",\"begin\":", decimal(begin.unit), ",\"end\":", decimal(end.unit),
+                ",\"severity\":\"", severity_name(f.severity), "\",\"code\":\"", check_code_name(f.code),
+                "\",\"message\":"});
+    put_json_string(out, f.message);
+    out += ",\"fixes\":[";
+    for (std::size_t i = 0; i < f.fixes.size(); ++i) {
+      const Fix& fix = f.fixes[i];
+      out += i == 0 ? "{\"title\":" : ",{\"title\":";
+      put_json_string(out, fix.title);
+      out += cat({",\"begin\":", decimal(places.at(fix.range.begin).unit), ",\"end\":",
+                  decimal(places.at(fix.range.end).unit), ",\"text\":"});
+      put_json_string(out, fix.text);
+      out += '}';
+    }
+    out += "]}\n";
+  }
+  return out;
+}
 
 std::vector<Finding> check(std::string_view text, const CheckOptions& options) {
   Checker checker(text, options);

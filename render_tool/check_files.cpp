@@ -36,36 +36,6 @@ class Positions {
   TextPosition pos_;
 };
 
-void put_json_string(std::string& out, std::string_view s) {
-  static constexpr char hex[] = "0123456789abcdef";
-  out += '"';
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c < 0x20) {
-      out += "\\u00";
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    } else if (c == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
-               (static_cast<unsigned char>(s[i + 2]) == 0xA8 || static_cast<unsigned char>(s[i + 2]) == 0xA9)) {
-      // U+2028 and U+2029, so that the line is also JavaScript.
-      out += static_cast<unsigned char>(s[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-      i += 2;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  out += '"';
-}
-
 void complain(const std::string& message) { std::fputs(("vorn-render: " + message + "\n").c_str(), stderr); }
 
 // The whole of `name` ("-": standard input) in `text`; false after saying why not.
@@ -133,36 +103,18 @@ int check_files(const std::vector<const char*>& files, const CheckRun& run) {
     std::vector<Finding> findings = check(text, run.options);
     std::stable_sort(findings.begin(), findings.end(),
                      [](const Finding& a, const Finding& b) { return a.range.begin < b.range.begin; });
-    Positions positions(text);
-    std::string out;
     for (const Finding& f : findings) {
       if (static_cast<int>(f.severity) <= static_cast<int>(run.fail_on)) status = 1;
-      const TextPosition begin = positions.at(f.range.begin);
-      if (run.format == CheckFormat::text) {
-        out += shown + ":" + begin.to_string() + ": " + std::string(severity_name(f.severity)) + ": " + f.message +
-               " [" + std::string(check_code_name(f.code)) + "]\n";
-        continue;
+    }
+    std::string out;
+    if (run.format == CheckFormat::json) {
+      out = findings_json(text, findings, PositionUnit::bytes, shown);
+    } else {
+      Positions positions(text);
+      for (const Finding& f : findings) {
+        out += shown + ":" + positions.at(f.range.begin).to_string() + ": " + std::string(severity_name(f.severity)) +
+               ": " + f.message + " [" + std::string(check_code_name(f.code)) + "]\n";
       }
-      const TextPosition end = positions.at(f.range.end);
-      out += "{\"file\":";
-      put_json_string(out, shown);
-      out += ",\"line\":" + std::to_string(begin.line()) + ",\"column\":" + std::to_string(begin.column()) +
-             ",\"end_line\":" + std::to_string(end.line()) + ",\"end_column\":" + std::to_string(end.column()) +
-             ",\"begin\":" + std::to_string(f.range.begin) + ",\"end\":" + std::to_string(f.range.end) +
-             ",\"severity\":\"" + std::string(severity_name(f.severity)) + "\",\"code\":\"" +
-             std::string(check_code_name(f.code)) + "\",\"message\":";
-      put_json_string(out, f.message);
-      out += ",\"fixes\":[";
-      for (std::size_t i = 0; i < f.fixes.size(); ++i) {
-        const Fix& fix = f.fixes[i];
-        out += i == 0 ? "{\"title\":" : ",{\"title\":";
-        put_json_string(out, fix.title);
-        out += ",\"begin\":" + std::to_string(fix.range.begin) + ",\"end\":" + std::to_string(fix.range.end) +
-               ",\"text\":";
-        put_json_string(out, fix.text);
-        out += "}";
-      }
-      out += "]}\n";
     }
     if (const int error = cli::write_all(STDOUT_FILENO, out.data(), out.size()); error != 0) {
       complain(std::string("standard output: ") + std::strerror(error));

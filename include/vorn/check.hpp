@@ -30,6 +30,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <vorn/render.hpp>
 #include <vorn/vorn.hpp>
 
 namespace vorn {
@@ -74,6 +75,15 @@ struct CheckOptions {
 };
 
 std::vector<Finding> check(std::string_view text, const CheckOptions& options = {});
+
+// The findings of `text` as JSON Lines, one object a finding: "file" (when
+// `file` is not empty), "line", "column", "end_line", "end_column" (from 1,
+// columns counting characters), "begin" and "end" in `units` (bytes, UTF-16
+// code units or code points: what a caller's strings count), "severity",
+// "code", "message" and "fixes" (each "title", "begin", "end", "text"; its
+// offsets in `units` too).
+std::string findings_json(std::string_view text, const std::vector<Finding>& findings,
+                          PositionUnit units = PositionUnit::bytes, std::string_view file = {});
 
 // "unclosed-block", ...; and back (nothing for a name that is none).
 std::string_view check_code_name(CheckCode code) noexcept;

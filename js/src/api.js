@@ -32,6 +32,9 @@ function createVorn(instance) {
   const loneSurrogate = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
 
   const FORMAT = { html: 0, json: 1, text: 2, jsonArray: 3 };
+  // The checks' codes, in the order of their bits (vorn::CheckCode).
+  const CHECK_CODES = ['unclosed-block', 'unclosed-span', 'dropped-url', 'unknown-emoji', 'unclosed-media',
+                       'empty-header', 'fence-language'];
 
   // "line L, column C" of index `at` of the string `s`, both from 1, the
   // column in characters (a surrogate pair is one).
@@ -427,6 +430,35 @@ function createVorn(instance) {
     /** The document as plain text: what a reader sees, without markup. */
     renderText(text, options = {}) {
       return render(text, FORMAT.text, { exact: options?.exact, links: options?.links });
+    },
+    /**
+     * What a reader would see amiss, read as the renderers read it: an array of findings, each
+     * `{code, severity, message, begin, end, line, column, end_line, end_column, fixes}`;
+     * `begin`/`end` index the caller's string (UTF-16 code units) or bytes.
+     */
+    check(text, options = {}) {
+      if (options === null || typeof options !== 'object') throw new TypeError('vorn: options must be an object');
+      let ignored = 0;
+      for (const code of options.ignore ?? []) {
+        const i = CHECK_CODES.indexOf(code);
+        if (i < 0) throw new TypeError(`vorn: no check is called ${JSON.stringify(String(code))}`);
+        ignored |= 1 << i;
+      }
+      const [ptr, len] = copyIn(text, 'the text');
+      try {
+        const result = wasm.vjs_check(ptr, len, typeof text === 'string' ? 8 : 0, ignored);
+        if (result === 0) throw new RangeError('vorn: out of memory');
+        try {
+          const [status, invalidAt, data, size] = new Uint32Array(wasm.memory.buffer, result, 4);
+          if (status === 1) throw new TypeError(describeInvalid(text, ptr, invalidAt));
+          if (status === 2) throw new RangeError('vorn: out of memory');
+          return JSON.parse(decoder.decode(new Uint8Array(wasm.memory.buffer, data, size)));
+        } finally {
+          wasm.vjs_free_result(result);
+        }
+      } finally {
+        wasm.vjs_free(ptr);
+      }
     },
     /** The WebAssembly module's memory: its size, and the bytes its heap has in use. */
     memoryUsage() {

@@ -80,6 +80,48 @@ export function renderHtml(text: Text, options?: HtmlOptions): string;
  */
 export function renderJson(text: Text, options?: ParseOptions): string;
 
+/** A check's code: what it finds. */
+export type CheckCode = 'unclosed-block' | 'unclosed-span' | 'dropped-url' | 'unknown-emoji' | 'unclosed-media' |
+  'empty-header' | 'fence-language';
+
+/** A replacement that mends a finding: `text` in place of `begin` to `end`. */
+export interface Fix {
+  title: string;
+  begin: number;
+  end: number;
+  text: string;
+}
+
+/** What a reader would see amiss; `begin`/`end` index the text as the caller holds it. */
+export interface Finding {
+  code: CheckCode;
+  severity: 'error' | 'warning' | 'info';
+  message: string;
+  begin: number;
+  end: number;
+  /** From 1. */
+  line: number;
+  /** From 1, counting characters. */
+  column: number;
+  end_line: number;
+  end_column: number;
+  fixes: Fix[];
+}
+
+export interface CheckOptions {
+  /** Codes not to report. */
+  ignore?: CheckCode[];
+}
+
+/**
+ * The writer's checks, read as the renderers read it: a block that never closes, a span opener
+ * nothing closes on its line, a dropped address, an unknown emoji, a media line without its `)`, an
+ * empty header, a fence word that is no language. Positions are UTF-16 code units of a string, or
+ * bytes of a Uint8Array.
+ * @throws {TypeError} on a lone surrogate, ill-formed UTF-8 or a NUL, naming the offset, or an unknown code.
+ */
+export function check(text: Text, options?: CheckOptions): Finding[];
+
 export interface TextOptions extends ReadingOptions {
   /**
    * A link's address after its text, `docs (https://example.org/docs)`, where the text does not

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vorn/check.hpp>
 #include <vorn/render.hpp>
 
 namespace {
@@ -110,6 +111,35 @@ __attribute__((used)) Result* vjs_render(const char* text, std::size_t size, int
   } else if (r.status == vorn::RenderStatus::invalid_lang) {
     result->status = 3;
   }
+  return result;
+}
+
+// The writer's checks: the findings as one JSON array, positions in UTF-16
+// code units with flag 8 (the text came from a JavaScript string), else in
+// bytes. `ignored`: a bit a check code not to report.
+__attribute__((used)) Result* vjs_check(const char* text, std::size_t size, int flags, std::uint32_t ignored) {
+  auto* result = static_cast<Result*>(std::malloc(sizeof(Result)));
+  if (result == nullptr) return nullptr;
+  const std::string_view input(text, size);
+  *result = Result{0, 0, nullptr, 0};
+  if (const std::size_t bad = vorn::find_invalid(input); bad != std::string_view::npos) {
+    *result = Result{1, static_cast<std::uint32_t>(bad), nullptr, 0};
+    return result;
+  }
+  vorn::CheckOptions options;
+  options.ignored = ignored;
+  std::string lines = vorn::findings_json(input, vorn::check(input, options),
+                                          (flags & 8) != 0 ? vorn::PositionUnit::utf16 : vorn::PositionUnit::bytes);
+  // One JSON array: each line feed (never inside a JSON string) ends an element.
+  std::string array = "[";
+  for (std::size_t i = 0; i < lines.size(); ++i) array += lines[i] == '\n' ? (i + 1 < lines.size() ? ',' : ']') : lines[i];
+  if (array.size() == 1) array += ']';
+  Growing out;
+  if (!Growing::write(&out, array.data(), array.size())) {
+    result->status = 2;
+    return result;
+  }
+  *result = Result{0, 0, out.data, static_cast<std::uint32_t>(out.size)};
   return result;
 }
 

@@ -7,7 +7,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
-import { memoryUsage, parse, renderHtml, renderJson, renderText, version } from '../dist/vorn.js';
+import { check, memoryUsage, parse, renderHtml, renderJson, renderText, version } from '../dist/vorn.js';
 import { readCases } from './cases.mjs';
 
 const tool = process.env.VORN_RENDER ?? fileURLToPath(new URL('../../out/vorn-render', import.meta.url));
@@ -178,3 +178,37 @@ test('a 100 MB document renders', () => {
 });
 
 test('version', () => assert.match(version, /^\d+\.\d+\.\d+$/));
+
+test('check: the findings, positions in the units of what was passed', () => {
+  const found = check('a **bold :smil:\n[x](javascript:alert(1))\n```py!\n');
+  assert.deepEqual(found.map((f) => [f.code, f.severity]), [
+    ['unclosed-span', 'warning'], ['unknown-emoji', 'warning'], ['dropped-url', 'warning'],
+    ['fence-language', 'info'], ['unclosed-block', 'error'],
+  ]);
+  assert.match(found[1].message, /:smile:/);
+  // A string counts UTF-16 code units (the emoji is two), bytes count bytes.
+  for (const text of ['😀 **bold', new TextEncoder().encode('😀 **bold')]) {
+    const [f] = check(text);
+    const source = typeof text === 'string' ? text.slice(f.begin, f.end) : new TextDecoder().decode(text.slice(f.begin, f.end));
+    assert.equal(source, '**');
+    assert.equal(f.column, 3);
+  }
+  // A fix applied mends its finding.
+  const text = 'see :smil: now\n';
+  const [{ fixes: [fix] }] = check(text);
+  assert.deepEqual(check(text.slice(0, fix.begin) + fix.text + text.slice(fix.end)), []);
+  assert.deepEqual(check('a **b\n', { ignore: ['unclosed-span'] }), []);
+  assert.throws(() => check('x', { ignore: ['nope'] }), /no check is called "nope"/);
+  assert.throws(() => check('a\0b'), /NUL character at index 1/);
+});
+
+test('check agrees with vorn-render --check --format json on every document', () => {
+  for (const [where, input] of documents) {
+    const bytes = typeof input === 'string' ? new TextEncoder().encode(input) : input;
+    const r = spawnSync(tool, ['--check', '--format', 'json', '--fail-on', 'info'], { input: bytes });
+    assert.ok(r.status === 0 || r.status === 1, `${where}: ${r.stderr}`);
+    const expected = r.stdout.toString().split('\n').filter(Boolean)
+      .map((line) => { const { file, ...rest } = JSON.parse(line); return rest; });
+    assert.deepEqual(check(bytes), expected, where);
+  }
+});

@@ -22,5 +22,6 @@ void bind_render(nb::module_& m);
 void bind_objects(nb::module_& m);
 void bind_stream(nb::module_& m);
 void bind_arrow(nb::module_& m);
+void bind_check(nb::module_& m);
 
 }  // namespace vorn::py

@@ -8,5 +8,6 @@ NB_MODULE(_vorn, m) {
   vorn::py::bind_objects(m);
   vorn::py::bind_stream(m);
   vorn::py::bind_arrow(m);
+  vorn::py::bind_check(m);
   m.attr("__version__") = VORN_PYTHON_VERSION;
 }

@@ -8,6 +8,7 @@ CALLS = [
     lambda t: vorn.render_text(t),
     lambda t: vorn.render_json(t, sourcepos=True),
     lambda t: vorn.parse(t),
+    lambda t: vorn.check(t),
 ]
 
 BAD = [

@@ -1,4 +1,4 @@
-from typing import Literal, Optional, Union
+from typing import Iterable, Literal, Optional, Union
 
 Text = Union[str, bytes, bytearray, memoryview]
 
@@ -26,6 +26,9 @@ def render_text(text: Text, *, exact: bool = False, links: bool = False) -> str:
 
 def render_json(text: Text, *, sourcepos: bool = False, exact: bool = False) -> str:
     """The text's objects as JSON Lines, one object a line."""
+
+def _check_json(text: Text, ignore: Iterable[str]) -> str:
+    """The findings of vorn.check, as JSON Lines."""
 
 class Object:
     """One object of a text; its attributes are the keys of its JSON line (None where it has none)."""

@@ -48,6 +48,13 @@ RenderStream::~RenderStream() = default;
 RenderStream::RenderStream(RenderStream&&) noexcept = default;
 RenderStream& RenderStream::operator=(RenderStream&&) noexcept = default;
 
+RenderResult RenderStream::fail_after_finishing(RenderResult r) {
+  line_.to = nullptr;
+  line_.bytes = nullptr;
+  if (!impl_->finish()) r = {RenderStatus::write_failed, 0};
+  return fail(r);
+}
+
 RenderResult RenderStream::fail(RenderResult r) {
   state_ = r;
   impl_.reset();
@@ -122,11 +129,14 @@ RenderResult RenderStream::push_bytes(std::string_view piece) {
     }
   }
   if (stop != n) {
-    // The lines before the bad sequence are still rendered.
+    // What came before the bad sequence is rendered as a text that ends
+    // there, complete: what went out cannot be taken back, but no element
+    // is left open. (Bytes of a character that the bad sequence cut off,
+    // already pushed, wait as an unfinished character does: never rendered.)
     const std::size_t before = bad_at >= offset_ ? bad_at - offset_ : 0;
     if (before != 0 && !impl_->push(piece.substr(0, before)))
       return fail({RenderStatus::write_failed, 0});
-    return fail({RenderStatus::invalid_input, bad_at});
+    return fail_after_finishing({RenderStatus::invalid_input, bad_at});
   }
   if (!lf && line_.to != nullptr) {
     line_.to->lengthen_line(piece);
@@ -177,8 +187,9 @@ std::string_view RenderStream::tail() {
 RenderResult RenderStream::finish() {
   if (finished_) return {RenderStatus::closed, 0};
   if (impl_ == nullptr) return state_;
-  // A character cut off by the end of the text is ill-formed.
-  if (utf8_state_ != 0) return fail({RenderStatus::invalid_input, lead_at_});
+  // A character cut off by the end of the text is ill-formed; the text
+  // before it is rendered whole.
+  if (utf8_state_ != 0) return fail_after_finishing({RenderStatus::invalid_input, lead_at_});
   finished_ = true;
   line_.to = nullptr;
   line_.bytes = nullptr;

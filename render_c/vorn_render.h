@@ -137,9 +137,11 @@ VORN_RENDER_API vorn_render_stream *vorn_render_stream_new(const vorn_render_opt
  * and writes out what they finish. Returns VORN_RENDER_OK, or:
  *  - VORN_RENDER_INVALID_INPUT when the text so far is not well-formed UTF-8
  *    or holds a NUL byte; `*invalid_at` (when not NULL) is then its byte
- *    offset in the whole text. What was written stays, the lines before the
- *    bad byte included; the stream takes nothing more and every later push,
- *    tail or finish returns the same.
+ *    offset in the whole text. What was written cannot be taken back, so
+ *    the stream first writes out the text before the bad byte as if the text
+ *    ended there: the output is that text's complete rendering, no element
+ *    left open. The stream takes nothing more and every later push, tail or
+ *    finish returns the same.
  *  - VORN_RENDER_WRITE_FAILED when `write` returned non-zero: the stream
  *    stops the same way.
  *  - VORN_RENDER_NO_MEMORY: the stream stops the same way.

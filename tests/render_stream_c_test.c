@@ -166,7 +166,8 @@ static void errors(void) {
   CHECK(vorn_render_stream_push(s, "\xC3", 1, &bad) == VORN_RENDER_OK, "a cut character waits");
   CHECK(vorn_render_stream_push(s, "(\n", 2, &bad) == VORN_RENDER_INVALID_INPUT && bad == 5,
         "ill-formed at 5, got %zu", bad);
-  CHECK(out.size == 5 && memcmp(out.data, "<p>ok", 5) == 0, "committed before the error");
+  /* What came before the bad byte, rendered complete: "ok\nno" as a whole text. */
+  CHECK(out.size == 17 && memcmp(out.data, "<p>ok<br>\nno</p>\n", 17) == 0, "the text before the error, complete");
   bad = 0;
   CHECK(vorn_render_stream_finish(s, &bad) == VORN_RENDER_INVALID_INPUT && bad == 5,
         "stays stopped");

@@ -183,20 +183,24 @@ TEST(RenderToolStream, APipeShowsEachLineAsItArrives) {
   EXPECT_EQ(text.out(), "one\ntwo\n");
 }
 
-// From a pipe, what arrived before an ill-formed byte is rendered; the
-// message names the byte as for a file.
+// From a pipe, what arrived before an ill-formed byte is rendered as a text
+// that ends there, complete (nothing it opened is left open); the message
+// names the byte as for a file.
 TEST(RenderToolStream, IllFormedPipeInputStopsTheOutputThere) {
   Piped piped({"--read-size", "1"});
   piped.write("a\nb\n\xC3(\nnever\n");
   EXPECT_EQ(piped.finish(), 1);
-  EXPECT_EQ(piped.out(), "<p>a<br>\nb");
+  EXPECT_EQ(piped.out(), vorn::render_to_string("a\nb\n"));
+  EXPECT_EQ(piped.out(), "<p>a<br>\nb</p>\n");
   EXPECT_EQ(piped.err(), "vorn-render: standard input:3:1: is not valid UTF-8 at byte offset 4\n");
 
   // The bad sequence begins in one piece and shows itself in the next.
   Piped split({"--read-size", "1", "-t", "text"});
   split.write("x\n\xC3\xA9\xE2\x82(");
   EXPECT_EQ(split.finish(), 1);
-  EXPECT_EQ(split.out(), "x\n");
+  vorn::RenderOptions text;
+  text.format = vorn::RenderFormat::text;
+  EXPECT_EQ(split.out(), vorn::render_to_string("x\n\xC3\xA9", text));
   EXPECT_EQ(split.err(), "vorn-render: standard input:2:2: is not valid UTF-8 at byte offset 4\n");
 }
 

@@ -397,36 +397,45 @@ Streamed stream_pieces(const std::vector<std::string_view>& pieces, const Render
 }
 
 // Ill-formed UTF-8 or a NUL stops the stream at its offset in the whole
-// text; the lines before it are rendered, and every later call says so.
+// text; what went out is the complete rendering of the text before it (no
+// element left open), in every format, and every later call says so.
 TEST(RenderStream, BadInputStopsAtItsOffset) {
   struct Row {
     std::vector<std::string_view> pieces;
     std::size_t offset;
-    std::string committed;
   };
   const Row rows[] = {
-      {{"a\nb", "\xFF", "\nc\n"}, 3, "<p>a"},  // b is not finished
-      {{"one\ntw", std::string_view("o\0x\n", 4)}, 7, "<p>one"},
-      {{"x\n\xE2", "\x82"}, 2, "<p>x"},        // cut off at the end
-      {{"x\n\xE2\x82", "A\n"}, 2, "<p>x"},     // not finished by the next piece
-      {{"\xED", "\xA0\x80"}, 0, ""},           // a surrogate, seen at its second byte
-      {{"ok\n\xF0\x9F", "\x98"}, 3, "<p>ok"},  // the stream ends inside a character
-      {{"\xC0\x80\n"}, 0, ""},
-      {{"é\n\x80"}, 3, "<p>é"},
+      {{"a\nb", "\xFF", "\nc\n"}, 3},
+      {{"one\ntw", std::string_view("o\0x\n", 4)}, 7},
+      {{"x\n\xE2", "\x82"}, 2},        // cut off at the end
+      {{"x\n\xE2\x82", "A\n"}, 2},     // not finished by the next piece
+      {{"\xED", "\xA0\x80"}, 0},        // a surrogate, seen at its second byte
+      {{"ok\n\xF0\x9F", "\x98"}, 3},   // the stream ends inside a character
+      {{"\xC0\x80\n"}, 0},
+      {{"\xC3\xA9\n\x80"}, 3},
+      {{"```\ncode\n", "\xFF"}, 9},    // a block left open by the bad byte is closed
+      {{"ok line\nbad ", "\xFF here\n"}, 12},
+      {{"# T\n**b", "\xFF"}, 7},
   };
-  for (const Row& row : rows) {
-    const Streamed s = stream_pieces(row.pieces);
-    const vorn::RenderResult& first_error = [&]() -> const vorn::RenderResult& {
-      for (const auto& r : s.results) {
-        if (r.status != RenderStatus::ok) return r;
-      }
-      return s.results.back();
-    }();
-    EXPECT_EQ(first_error.status, RenderStatus::invalid_input) << row.offset;
-    EXPECT_EQ(first_error.invalid_at, row.offset);
-    EXPECT_EQ(s.committed, row.committed) << row.offset;
-    EXPECT_EQ(s.results.back().status, RenderStatus::invalid_input);
-    EXPECT_EQ(s.results.back().invalid_at, row.offset);
+  for (const RenderFormat format : {RenderFormat::html, RenderFormat::json, RenderFormat::text}) {
+    RenderOptions options;
+    options.format = format;
+    for (const Row& row : rows) {
+      std::string whole;
+      for (const std::string_view p : row.pieces) whole += p;
+      const Streamed s = stream_pieces(row.pieces, options);
+      const vorn::RenderResult& first_error = [&]() -> const vorn::RenderResult& {
+        for (const auto& r : s.results) {
+          if (r.status != RenderStatus::ok) return r;
+        }
+        return s.results.back();
+      }();
+      EXPECT_EQ(first_error.status, RenderStatus::invalid_input) << row.offset;
+      EXPECT_EQ(first_error.invalid_at, row.offset);
+      EXPECT_EQ(s.committed, vorn::render_to_string(whole.substr(0, row.offset), options)) << quote(whole);
+      EXPECT_EQ(s.results.back().status, RenderStatus::invalid_input);
+      EXPECT_EQ(s.results.back().invalid_at, row.offset);
+    }
   }
 }
 
@@ -446,7 +455,8 @@ TEST(RenderStream, BadInputInShortTokens) {
       const std::size_t expected = vorn::find_invalid(doc);
       if (expected == std::string_view::npos) continue;  // a cut character the bad bytes finish
       for (std::size_t piece = 4; piece <= 8; ++piece) {
-        vorn::RenderStream stream(RenderOptions{}, [](std::string_view) {});
+        std::string out;
+        vorn::RenderStream stream(RenderOptions{}, [&out](std::string_view s) { out.append(s); });
         vorn::RenderResult r;
         for (std::size_t at = 0; at < doc.size() && r.status == RenderStatus::ok; at += piece) {
           r = stream.push(std::string_view(doc).substr(at, piece));
@@ -454,6 +464,7 @@ TEST(RenderStream, BadInputInShortTokens) {
         if (r.status == RenderStatus::ok) r = stream.finish();
         EXPECT_EQ(r.status, RenderStatus::invalid_input) << quote(doc) << " in pieces of " << piece;
         EXPECT_EQ(r.invalid_at, expected) << quote(doc) << " in pieces of " << piece;
+        EXPECT_EQ(out, vorn::render_to_string(doc.substr(0, expected))) << quote(doc) << " in pieces of " << piece;
       }
     }
   }

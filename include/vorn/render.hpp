@@ -287,9 +287,11 @@ struct LineBytes {
 // throw std::bad_alloc when that fails (the stream is then unusable).
 //
 // Errors: ill-formed UTF-8 or a NUL byte stops the stream with
-// `invalid_input` and its byte offset in the whole text; what went to the
-// sink before stays (lines finished before the bad byte included), and every
-// later call returns the same result. A failed sink stops it the same way
+// `invalid_input` and its byte offset in the whole text. What went to the
+// sink cannot be taken back, so the stream first renders the text before the
+// bad byte as if it ended there: the sink has the complete rendering of that
+// text (no element left open) and nothing after it. Every later call
+// returns the same result. A failed sink stops it the same way
 // with `write_failed`. Once finished, push and finish return `closed`.
 //
 // One stream serves one thread at a time; streams are independent.
@@ -405,6 +407,8 @@ class RenderStream {
   std::size_t step(const unsigned char* p, std::size_t i, std::size_t n, bool& lf,
                    std::size_t& bad_at) noexcept;
   RenderResult fail(RenderResult r);
+  // Renders what has come as a whole text, then fails with `r`.
+  RenderResult fail_after_finishing(RenderResult r);
 
   std::unique_ptr<Writer> writer_;  // a callable the stream keeps, where its sink points
   std::unique_ptr<render_detail::StreamImpl> impl_;

@@ -162,10 +162,16 @@ function createVorn(instance) {
         box = 0;
       }
     }
-    function stop(error) {
+    // Stops the stream with `error`. `output`: what the stream wrote out
+    // before it stopped (the text before the fault, rendered complete), which
+    // the error thrown now carries as `output`; later calls throw `error`.
+    function stop(error, output = '') {
       stopped = error;
       close();
-      throw error;
+      if (output === '') throw error;
+      const first = new error.constructor(error.message);
+      first.output = output;
+      throw first;
     }
     function check() {
       if (stopped) throw stopped;
@@ -246,17 +252,18 @@ function createVorn(instance) {
       const committedSize = words[at + 3];
       const tailSize = words[at + 5];
       const committed = committedSize === 0 ? '' : text(words[at + 2], committedSize);
+      // On a fault the stream has written out the text before it, complete.
       if (status === 1) {
         if (strings) {
           // Strings are well-formed: a NUL. Its index: the units before it in this piece.
           const index = units + decoder.decode(heap.subarray(input, input + invalidAt - bytes)).length;
-          stop(new TypeError(`vorn: the text holds a NUL character at index ${index}`));
+          stop(new TypeError(`vorn: the text holds a NUL character at index ${index}`), committed);
         }
         const nul = invalidAt >= bytes && invalidAt - bytes < piece?.length && piece[invalidAt - bytes] === 0;
         stop(new TypeError(nul ? `vorn: the text holds a NUL byte at byte offset ${invalidAt}`
-                               : `vorn: the text is not well-formed UTF-8 at byte offset ${invalidAt}`));
+                               : `vorn: the text is not well-formed UTF-8 at byte offset ${invalidAt}`), committed);
       }
-      if (status === 2) stop(new RangeError('vorn: out of memory'));
+      if (status === 2) stop(new RangeError('vorn: out of memory'), committed);
       // The tail: what it shares with the last one at its start, its new
       // bytes, what it shares at its end. Mostly a token was added before
       // the same closing tags: the head grows, and nothing is cut or copied.
@@ -288,7 +295,12 @@ function createVorn(instance) {
           held = last >= 0xD800 && last <= 0xDBFF ? piece[piece.length - 1] : '';
           if (held) piece = piece.slice(0, -1);
           if (!(piece.isWellFormed?.() ?? !loneSurrogate.test(piece))) {
-            stop(new TypeError(`vorn: the text holds a lone surrogate at index ${units + piece.search(loneSurrogate)}`));
+            // The text before it is rendered as a whole text, as for any fault.
+            const lone = piece.search(loneSurrogate);
+            const before = piece.slice(0, lone);
+            const committed = read(wasm.vjs_stream_push(box, copy(before), 1), before);
+            const rest = read(wasm.vjs_stream_finish(box), null);
+            stop(new TypeError(`vorn: the text holds a lone surrogate at index ${units + lone}`), committed + rest);
           }
         }
         const size = copy(piece);
@@ -301,8 +313,8 @@ function createVorn(instance) {
         check();
         finished = true;
         if (box === 0) return '';
-        if (held) stop(new TypeError(`vorn: the text holds a lone surrogate at index ${units}`));
         const rest = read(wasm.vjs_stream_finish(box), null);
+        if (held) stop(new TypeError(`vorn: the text holds a lone surrogate at index ${units}`), rest);
         close();
         return rest;
       },

@@ -169,12 +169,16 @@ export interface RenderStream {
    * The next piece of the text. A piece may end anywhere: inside a surrogate pair, a UTF-8 character,
    * a marker. A stream takes strings or Uint8Arrays, not both.
    * @throws {TypeError} on a lone surrogate, ill-formed UTF-8 or a NUL (naming its index in the whole
-   * text, or its byte offset); the stream then stops, and every later call throws the same.
+   * text, or its byte offset); the stream then stops, and every later call throws the same. The
+   * error thrown first has `output`: the rest of the rendering of the text before the fault, which the
+   * stream finished as if the text ended there (committed output so far followed by it is that
+   * text's complete rendering).
    */
   push(chunk: string | Uint8Array): StreamUpdate;
   /**
    * The end of the text: the rest of the output, final.
-   * @throws {TypeError} when the text ends inside a character, or the stream has stopped or finished.
+   * @throws {TypeError} when the text ends inside a character (its `output`, as for push), or the
+   * stream has stopped or finished.
    */
   finish(): string;
 }

@@ -4,7 +4,7 @@
 // characters, one unit at a time and at random places, in every format.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createStream, parse, renderHtml, renderText } from '../dist/vorn.js';
+import { createStream, parse, renderHtml, renderJson, renderText } from '../dist/vorn.js';
 import { readCases } from './cases.mjs';
 
 const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
@@ -149,4 +149,39 @@ test('a long open block streams: each line is committed once', () => {
   }
   committed += stream.finish();
   assert.equal(committed, renderHtml('```\n' + Array.from({ length: 2000 }, (_, i) => `line ${i}\n`).join('')));
+});
+
+// What a stream sent cannot be taken back, but it is finished: the output of
+// a stream that stopped on a fault is the complete rendering of the text
+// before it, the rest of it on the error first thrown.
+test('a fault ends the output with the complete rendering of the text before it', () => {
+  const cases = [
+    [['ok line\nbad ', '\0 here\n'], 'ok line\nbad '],
+    [['```\ncode\n', 'x\0'], '```\ncode\nx'],
+    [['# T\n**b', '\uDC00'], '# T\n**b'],
+    [['a\nb\uD83D'], 'a\nb'],  // a high surrogate at the end: found by finish
+  ];
+  for (const format of ['html', 'json', 'text']) {
+    for (const [pieces, before] of cases) {
+      const stream = createStream({ format });
+      let out = '';
+      let error = null;
+      for (const p of [...pieces, null]) {
+        try {
+          out += p === null ? stream.finish() : stream.push(p).committed;
+        } catch (e) {
+          error = e;
+          break;
+        }
+      }
+      assert.ok(error instanceof TypeError, `${format} ${JSON.stringify(pieces)}`);
+      const expected = format === 'html' ? renderHtml(before) : format === 'text' ? renderText(before) : renderJson(before);
+      assert.equal(out + error.output, expected, `${format} ${JSON.stringify(pieces)}`);
+      assert.throws(() => stream.finish(), (e) => e.output === undefined);
+    }
+  }
+  // Bytes likewise: the character the bad byte cut off is not rendered.
+  const bytes = createStream({ format: 'text' });
+  const committed = bytes.push(Uint8Array.of(0x61, 0x0a, 0x62, 0xc3)).committed;
+  assert.throws(() => bytes.push(Uint8Array.of(0x28)), (e) => committed + e.output === 'a\nb\n');
 });

@@ -42,10 +42,18 @@ class Stream {
         if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) throw nb::python_error();
         PyErr_Clear();
         const Py_ssize_t at = first_lone_surrogate(chunk.ptr());
-        error_ = "vorn: the text holds a lone surrogate at index " +
-                 std::to_string(units_ + static_cast<std::size_t>(at < 0 ? 0 : at));
-        committed_.clear();
-        throw nb::value_error(error_->c_str());
+        // The text before it is rendered as a whole text, as for any fault.
+        if (at > 0) {
+          const nb::object before = nb::steal(PyUnicode_Substring(chunk.ptr(), 0, at));
+          if (!before.is_valid()) throw nb::python_error();
+          const TextInput input(before, "a chunk");
+          if (!stream_) start(true);
+          if (strings_) stream_->push(input.bytes());
+        }
+        if (!stream_) start(true);
+        if (strings_) stream_->finish();
+        stop_with("vorn: the text holds a lone surrogate at index " +
+                  std::to_string(units_ + static_cast<std::size_t>(at < 0 ? 0 : at)));
       }
     }
     const TextInput input(chunk, "a chunk");
@@ -71,12 +79,8 @@ class Stream {
       // whole text. Bytes may hold a character begun in the chunk before.
       const std::size_t in_chunk = result.invalid_at >= before ? result.invalid_at - before : 0;
       const bool nul = in_chunk < bytes.size() && result.invalid_at >= before && bytes[in_chunk] == '\0';
-      const std::string message =
-          "vorn: " + refused(strings_, nul,
-                             strings_ ? units_ + code_points(bytes.substr(0, in_chunk)) : result.invalid_at);
-      error_ = message;
-      committed_.clear();
-      throw nb::value_error(message.c_str());
+      stop_with("vorn: " + refused(strings_, nul,
+                                   strings_ ? units_ + code_points(bytes.substr(0, in_chunk)) : result.invalid_at));
     }
     if (strings_) units_ += static_cast<std::size_t>(PyUnicode_GET_LENGTH(chunk.ptr()));
     return take_committed();
@@ -96,9 +100,7 @@ class Stream {
     const RenderResult result = stream_->finish();
     if (result.status == RenderStatus::invalid_input) {
       // Bytes that ended inside a character.
-      error_ = "vorn: " + refused(false, false, result.invalid_at) + " (it ends inside a character)";
-      committed_.clear();
-      throw nb::value_error(error_->c_str());
+      stop_with("vorn: " + refused(false, false, result.invalid_at) + " (it ends inside a character)");
     }
     finished_ = true;
     return take_committed();
@@ -123,6 +125,16 @@ class Stream {
     strings_ = strings;
     options_.render.positions = strings ? PositionUnit::code_points : PositionUnit::bytes;
     stream_ = std::make_unique<RenderStream>(options_.render, [this](std::string_view s) { committed_.append(s); });
+  }
+  // Stops the stream with `message`: a ValueError whose `output` is what
+  // the stream wrote out before it stopped (the text before the fault,
+  // rendered complete); later calls raise the message alone.
+  [[noreturn]] void stop_with(std::string message) {
+    error_ = std::move(message);
+    nb::object error = nb::handle(PyExc_ValueError)(nb::str(error_->c_str()));
+    error.attr("output") = take_committed();
+    PyErr_SetObject(PyExc_ValueError, error.ptr());
+    throw nb::python_error();
   }
   nb::str take_committed() {
     nb::str out = to_str(committed_);

@@ -159,3 +159,30 @@ def test_sourcepos_counts_code_points_for_str_and_bytes_for_bytes():
     out_a = a.push("é\n") + a.finish()
     out_b = b.push("é\n".encode()) + b.finish()
     assert '"end":1' in out_a and '"end":2' in out_b
+
+
+@pytest.mark.parametrize("fmt", ["html", "json", "text"])
+@pytest.mark.parametrize(
+    "chunks,before",
+    [
+        (["ok line\nbad ", "\x00 here\n"], "ok line\nbad "),
+        (["```\ncode\n", "x\x00"], "```\ncode\nx"),
+        (["# T\n**b", "c\ud800"], "# T\n**bc"),
+        ([b"a\nb\xc3", b"("], "a\nb"),
+        ([b"a\n\xe2\x82"], "a\n"),  # the text ends inside a character: found by finish
+    ],
+)
+def test_a_fault_ends_the_output_with_the_text_before_it_complete(fmt, chunks, before):
+    # What went out cannot be taken back, but it is finished: the output is the
+    # complete rendering of the text before the fault, its rest on the error.
+    stream = vorn.Stream(fmt)
+    out = ""
+    with pytest.raises(ValueError) as e:
+        for chunk in chunks:
+            out += stream.push(chunk)
+        out += stream.finish()
+    render = {"html": vorn.render_html, "json": vorn.render_json, "text": vorn.render_text}[fmt]
+    assert out + e.value.output == render(before)
+    with pytest.raises(ValueError) as again:
+        stream.finish()
+    assert not hasattr(again.value, "output")

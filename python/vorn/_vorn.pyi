@@ -68,6 +68,9 @@ class Stream:
     provisional rendering of the rest. The final output joined with the tail is always what
     the one-call renderer gives for the text so far; ``finish`` returns the rest. One thread at a
     time: a call from another while a long push is under way raises ``RuntimeError``.
+
+    Bad input (a lone surrogate, ill-formed UTF-8, a NUL) raises ``ValueError`` and stops the stream;
+    the text before the fault is rendered as if it ended there, its rest in the error's ``output``.
     """
 
     def __init__(

@@ -143,6 +143,28 @@ function createVorn(instance) {
     let held = '';        // a high surrogate that ended the last string piece
     let units = 0;        // UTF-16 units (strings) or bytes taken before the current piece
     let bytes = 0;        // bytes taken before the current piece
+    // Where the text taken so far ends: its line and column (from 1, the
+    // column in characters), for an error to name as a one-shot call does.
+    let line = 1;
+    let column = 1;
+    // Moves line and column past `piece` (a string, or bytes up to `end`):
+    // its line feeds found natively, its last line's characters counted.
+    function pass(piece, end = piece.length) {
+      const isString = typeof piece === 'string';
+      let from = 0;
+      for (let lf = piece.indexOf(isString ? '\n' : 10); lf !== -1 && lf < end; lf = piece.indexOf(isString ? '\n' : 10, lf + 1)) {
+        line++;
+        column = 1;
+        from = lf + 1;
+      }
+      for (let i = from; i < end; i++) {
+        const c = isString ? piece.charCodeAt(i) : piece[i];
+        if (isString ? (c < 0xDC00 || c > 0xDFFF) : (c & 0xC0) !== 0x80) column++;  // a character counts once
+      }
+    }
+    function where(before = 0) {
+      return ` (line ${line}, column ${column - before})`;
+    }
     let head = '';        // the last tail: the part a token lengthens,
     let foot = '';        // then its closing tags
     let stopped = null;   // the error that stopped the stream, thrown again by every call
@@ -256,12 +278,18 @@ function createVorn(instance) {
       if (status === 1) {
         if (strings) {
           // Strings are well-formed: a NUL. Its index: the units before it in this piece.
-          const index = units + decoder.decode(heap.subarray(input, input + invalidAt - bytes)).length;
-          stop(new TypeError(`vorn: the text holds a NUL character at index ${index}`), committed);
+          const prefix = decoder.decode(heap.subarray(input, input + invalidAt - bytes));
+          pass(prefix);
+          stop(new TypeError(`vorn: the text holds a NUL character at index ${units + prefix.length}${where()}`),
+               committed);
         }
-        const nul = invalidAt >= bytes && invalidAt - bytes < piece?.length && piece[invalidAt - bytes] === 0;
-        stop(new TypeError(nul ? `vorn: the text holds a NUL byte at byte offset ${invalidAt}`
-                               : `vorn: the text is not well-formed UTF-8 at byte offset ${invalidAt}`), committed);
+        // The bad sequence may begin with the lead byte of a character the piece before cut.
+        const inPiece = invalidAt >= bytes ? invalidAt - bytes : 0;
+        if (piece !== null) pass(piece, Math.min(inPiece, piece.length));
+        const nul = invalidAt >= bytes && inPiece < piece?.length && piece[inPiece] === 0;
+        const at = where(invalidAt < bytes || piece === null ? 1 : 0);
+        stop(new TypeError(nul ? `vorn: the text holds a NUL byte at byte offset ${invalidAt}${at}`
+                               : `vorn: the text is not well-formed UTF-8 at byte offset ${invalidAt}${at}`), committed);
       }
       if (status === 2) stop(new RangeError('vorn: out of memory'), committed);
       // The tail: what it shares with the last one at its start, its new
@@ -300,13 +328,16 @@ function createVorn(instance) {
             const before = piece.slice(0, lone);
             const committed = read(wasm.vjs_stream_push(box, copy(before), 1), before);
             const rest = read(wasm.vjs_stream_finish(box), null);
-            stop(new TypeError(`vorn: the text holds a lone surrogate at index ${units + lone}`), committed + rest);
+            pass(before);
+            stop(new TypeError(`vorn: the text holds a lone surrogate at index ${units + lone}${where()}`),
+                 committed + rest);
           }
         }
         const size = copy(piece);
         const committed = read(wasm.vjs_stream_push(box, size, 1), piece);
         units += isString ? piece.length : size;
         bytes += size;
+        pass(piece);
         return { committed, tail: head + foot };
       },
       finish() {
@@ -314,7 +345,7 @@ function createVorn(instance) {
         finished = true;
         if (box === 0) return '';
         const rest = read(wasm.vjs_stream_finish(box), null);
-        if (held) stop(new TypeError(`vorn: the text holds a lone surrogate at index ${units}`), rest);
+        if (held) stop(new TypeError(`vorn: the text holds a lone surrogate at index ${units}${where()}`), rest);
         close();
         return rest;
       },

@@ -105,28 +105,28 @@ test('positions count what the pieces are: UTF-16 units of strings, bytes of Uin
   assert.deepEqual([italic.begin, italic.end], [3, 6]);
 });
 
-test('errors name the offset, stop the stream, and keep what was committed', () => {
+test('errors name the offset, line and column, stop the stream, and keep what was committed', () => {
   const nul = createStream();
   assert.equal(nul.push('one\ntw').committed, '<p>one');
-  assert.throws(() => nul.push('o\0'), { name: 'TypeError', message: /NUL character at index 7/ });
+  assert.throws(() => nul.push('o\0'), { name: 'TypeError', message: /NUL character at index 7 \(line 2, column 4\)/ });
   assert.throws(() => nul.push('more'), /NUL character at index 7/);
   assert.throws(() => nul.finish(), /NUL character at index 7/);
 
   const lone = createStream();
   lone.push('ab\uD83D');  // may be the first half of a pair
-  assert.throws(() => lone.push('c'), { name: 'TypeError', message: /lone surrogate at index 2/ });
+  assert.throws(() => lone.push('c'), { name: 'TypeError', message: /lone surrogate at index 2 \(line 1, column 3\)/ });
   const cut = createStream();
   cut.push('x\uD83D');
-  assert.throws(() => cut.finish(), /lone surrogate at index 1/);
+  assert.throws(() => cut.finish(), /lone surrogate at index 1 \(line 1, column 2\)/);
 
   const bytes = createStream({ format: 'text' });
   assert.equal(bytes.push(Uint8Array.of(0x61, 0x0a, 0xc3)).committed, 'a\n');
-  assert.throws(() => bytes.push(Uint8Array.of(0x28)), { name: 'TypeError', message: /not well-formed UTF-8 at byte offset 2/ });
+  assert.throws(() => bytes.push(Uint8Array.of(0x28)), { name: 'TypeError', message: /not well-formed UTF-8 at byte offset 2 \(line 2, column 1\)/ });
   const truncated = createStream();
   truncated.push(Uint8Array.of(0x61, 0xe2, 0x82));
-  assert.throws(() => truncated.finish(), /not well-formed UTF-8 at byte offset 1/);
+  assert.throws(() => truncated.finish(), /not well-formed UTF-8 at byte offset 1 \(line 1, column 2\)/);
   const nulByte = createStream();
-  assert.throws(() => nulByte.push(Uint8Array.of(0x61, 0)), /NUL byte at byte offset 1/);
+  assert.throws(() => nulByte.push(Uint8Array.of(0x61, 0)), /NUL byte at byte offset 1 \(line 1, column 2\)/);
 
   const mixed = createStream();
   mixed.push('a');

@@ -2,6 +2,7 @@
 
 #include <nanobind/stl/string.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -10,6 +11,29 @@
 #include "text_input.hpp"
 
 namespace vorn::py {
+
+namespace {
+
+// Line and column (from 1, the column in characters) after the text passed,
+// so that a stream's error names them as a one-shot call's does.
+struct Place {
+  std::size_t line = 1;
+  std::size_t column = 1;
+
+  void pass(std::string_view text) noexcept {
+    for (const char c : text) {
+      if (c == '\n') {
+        ++line;
+        column = 1;
+      } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+        ++column;  // a character counts at its first byte
+      }
+    }
+  }
+  std::string where() const { return " (line " + std::to_string(line) + ", column " + std::to_string(column) + ")"; }
+};
+
+}  // namespace
 
 namespace {
 
@@ -43,17 +67,19 @@ class Stream {
         PyErr_Clear();
         const Py_ssize_t at = first_lone_surrogate(chunk.ptr());
         // The text before it is rendered as a whole text, as for any fault.
+        Place place = place_;
         if (at > 0) {
           const nb::object before = nb::steal(PyUnicode_Substring(chunk.ptr(), 0, at));
           if (!before.is_valid()) throw nb::python_error();
           const TextInput input(before, "a chunk");
+          place.pass(input.bytes());
           if (!stream_) start(true);
           if (strings_) stream_->push(input.bytes());
         }
         if (!stream_) start(true);
         if (strings_) stream_->finish();
         stop_with("vorn: the text holds a lone surrogate at index " +
-                  std::to_string(units_ + static_cast<std::size_t>(at < 0 ? 0 : at)));
+                  std::to_string(units_ + static_cast<std::size_t>(at < 0 ? 0 : at)) + place.where());
       }
     }
     const TextInput input(chunk, "a chunk");
@@ -79,10 +105,15 @@ class Stream {
       // whole text. Bytes may hold a character begun in the chunk before.
       const std::size_t in_chunk = result.invalid_at >= before ? result.invalid_at - before : 0;
       const bool nul = in_chunk < bytes.size() && result.invalid_at >= before && bytes[in_chunk] == '\0';
-      stop_with("vorn: " + refused(strings_, nul,
-                                   strings_ ? units_ + code_points(bytes.substr(0, in_chunk)) : result.invalid_at));
+      Place place = place_;
+      if (result.invalid_at < before) --place.column;  // the lead byte, passed with the chunk before
+      place.pass(bytes.substr(0, std::min(in_chunk, bytes.size())));
+      stop_with("vorn: " +
+                refused(strings_, nul, strings_ ? units_ + code_points(bytes.substr(0, in_chunk)) : result.invalid_at) +
+                place.where());
     }
     if (strings_) units_ += static_cast<std::size_t>(PyUnicode_GET_LENGTH(chunk.ptr()));
+    place_.pass(bytes);
     return take_committed();
   }
 
@@ -100,7 +131,9 @@ class Stream {
     const RenderResult result = stream_->finish();
     if (result.status == RenderStatus::invalid_input) {
       // Bytes that ended inside a character.
-      stop_with("vorn: " + refused(false, false, result.invalid_at) + " (it ends inside a character)");
+      Place place = place_;
+      --place.column;  // the cut character's lead byte was passed
+      stop_with("vorn: " + refused(false, false, result.invalid_at) + place.where() + " (it ends inside a character)");
     }
     finished_ = true;
     return take_committed();
@@ -147,6 +180,7 @@ class Stream {
   std::string committed_;
   std::optional<std::string> error_;
   std::size_t units_ = 0;  // code points of the str chunks taken
+  Place place_;            // where the text taken so far ends
   bool strings_ = true;
   bool finished_ = false;
   bool busy_ = false;  // a push is under way with the GIL released (read and set under the GIL)

@@ -95,10 +95,10 @@ def test_large_chunks():
 @pytest.mark.parametrize(
     "chunks,message",
     [
-        (["ok\n", "a\x00"], "vorn: the text holds a NUL character at index 4"),
-        ([b"ok\n", b"a\xff"], "vorn: the text is not well-formed UTF-8 at byte offset 4"),
-        ([b"ok\n", b"a\x00"], "vorn: the text holds a NUL byte at byte offset 4"),
-        ([b"ab\xe2\x82", b"x"], "vorn: the text is not well-formed UTF-8 at byte offset 2"),
+        (["ok\n", "a\x00"], "vorn: the text holds a NUL character at index 4 (line 2, column 2)"),
+        ([b"ok\n", b"a\xff"], "vorn: the text is not well-formed UTF-8 at byte offset 4 (line 2, column 2)"),
+        ([b"ok\n", b"a\x00"], "vorn: the text holds a NUL byte at byte offset 4 (line 2, column 2)"),
+        ([b"ab\xe2\x82", b"x"], "vorn: the text is not well-formed UTF-8 at byte offset 2 (line 1, column 3)"),
     ],
 )
 def test_errors_mid_stream_keep_what_was_committed(chunks, message):
@@ -118,7 +118,7 @@ def test_errors_mid_stream_keep_what_was_committed(chunks, message):
 def test_a_lone_surrogate_stops_the_stream_named_in_the_whole_text():
     stream = vorn.Stream("text")
     assert stream.push("a\nb") == "a\n"
-    message = "vorn: the text holds a lone surrogate at index 4"
+    message = "vorn: the text holds a lone surrogate at index 4 (line 2, column 3)"
     with pytest.raises(ValueError) as e:
         stream.push("c\ud800")
     assert str(e.value) == message
@@ -133,7 +133,7 @@ def test_bytes_that_end_inside_a_character():
     stream = vorn.Stream("text")
     stream.push(b"a\xc3")
     assert stream.tail == "a\n"
-    with pytest.raises(ValueError, match="byte offset 1 .it ends inside a character"):
+    with pytest.raises(ValueError, match=r"byte offset 1 \(line 1, column 2\) \(it ends inside a character"):
         stream.finish()
 
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the npm package from the C++ sources with Debian's emscripten:
 # dist/vorn.js (an ES module with the WebAssembly inside it), dist/vorn.cjs
-# (the same for require), their types dist/vorn.d.ts and dist/vorn.d.cts.
+# (the same for require), their types dist/vorn.d.ts and dist/vorn.d.cts,
+# and dist/style.css, the stylesheet for the HTML.
 #
 #   js/build.sh        (scripts/install-deps installs emscripten)
 set -euo pipefail
@@ -17,7 +18,7 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 sources=(
   "$root"/core/src/lib/byte_classes_avx2.cpp "$root"/core/src/lib/byte_classes_avx512.cpp "$root"/core/src/lib/span_reader.cpp "$root"/core/src/lib/utf8.cpp "$root"/core/src/lib/utf8_simd.cpp
   "$root"/render/check.cpp "$root"/render/emoji_table.cpp "$root"/render/html.cpp "$root"/render/json.cpp
-  "$root"/render/render.cpp "$root"/render/stream.cpp "$root"/render/text.cpp "$root"/render/url.cpp
+  "$root"/render/render.cpp "$root"/render/stream.cpp "$root"/render/stylesheet.cpp "$root"/render/text.cpp "$root"/render/url.cpp
   src/vorn_wasm.cpp src/stream_wasm.cpp)
 # A module of its own (no JavaScript glue): the wrapper instantiates it.
 em++ -std=c++20 -O3 -flto -fno-exceptions -fno-rtti -mbulk-memory -msimd128 -msse2 -DNDEBUG \
@@ -29,4 +30,6 @@ em++ -std=c++20 -O3 -flto -fno-exceptions -fno-rtti -mbulk-memory -msimd128 -mss
 node tools/pack.mjs "$build/vorn.wasm" src/api.js package.json src/vorn.js dist/vorn.js src/vorn.cjs dist/vorn.cjs
 cp src/vorn.d.ts dist/vorn.d.ts
 cp src/vorn.d.ts dist/vorn.d.cts  # the same declarations, read as CommonJS
+cp "$root"/render/style.css dist/style.css  # the stylesheet for the HTML, as import 'vorn/style.css'
+
 cp "$root/LICENSE" "$root/CHANGELOG.md" .

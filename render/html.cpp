@@ -17,15 +17,13 @@ namespace vorn::render_detail {
 
 namespace {
 
-constexpr std::string_view stylesheet =
+// The standalone page's own rules, before vorn::stylesheet() (render/style.css):
+// its width and type, light and dark.
+constexpr std::string_view page_style =
     "body{max-width:46em;margin:2em auto;padding:0 1em;font:16px/1.5 system-ui,sans-serif;"
     "color:#1f2328}\n"
-    "pre,code{font-family:ui-monospace,monospace;background:#f3f4f6;border-radius:4px}\n"
-    "code{padding:.1em .3em}\npre{padding:.8em 1em;overflow-x:auto}\npre code{padding:0}\n"
-    ".vorn-note,.vorn-warning{margin:1em 0;padding:.6em 1em;border-left:4px solid}\n"
-    ".vorn-note{border-color:#0969da;background:#ddf4ff}\n"
-    ".vorn-warning{border-color:#bf8700;background:#fff8c5}\n"
-    "img,video{max-width:100%}\n";
+    ":root{color-scheme:light dark}\n"
+    "@media (prefers-color-scheme:dark){body{color:#e6edf3;background:#0d1117}}\n";
 
 // Where the paragraph that starts with the line at `at` ends: the end of its
 // last line, the one before an empty line, a construct's line, or the end.
@@ -362,7 +360,8 @@ void put_page_head_end(const RenderOptions& options, Output& out) {
   out.put("</title>\n");
   if (options.css.empty()) {
     out.put("<style>\n");
-    out.put(stylesheet);
+    out.put(page_style);
+    out.put(vorn::stylesheet());
     out.put("</style>\n");
   } else {
     out.put("<link rel=\"stylesheet\" href=\"");

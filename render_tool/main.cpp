@@ -5,6 +5,7 @@
 //               [-o FILE] [FILE...]
 //   vorn-render --check [--format text|json] [--ignore CODE,...]
 //               [--fail-on error|warning|info] [FILE...]
+//   vorn-render --print-css
 //
 // Each file (standard input for "-" or none) is rendered in turn, on its
 // own, to standard output or FILE, read and rendered in pieces: memory stays
@@ -45,7 +46,8 @@ constexpr const char* usage_line =
     "                   [--read-size N]\n"
     "                   [-o FILE] [FILE...]\n"
     "       vorn-render --check [--format text|json] [--ignore CODE,...]\n"
-    "                   [--fail-on error|warning|info] [FILE...]\n";
+    "                   [--fail-on error|warning|info] [FILE...]\n"
+    "       vorn-render --print-css\n";
 
 constexpr const char* help_text =
     "Renders documents as HTML (the default), JSON Lines or plain text.\n"
@@ -72,6 +74,8 @@ constexpr const char* help_text =
     "                    empty-header, fence-language\n"
     "      --fail-on S   with --check: error, warning (the default) or info\n"
     "\n"
+    "      --print-css   print the stylesheet for the HTML (code, notes, warnings, media;\n"
+    "                    light and dark) and exit\n"
     "  -h, --help        this help\n"
     "      --version     the version\n"
     "\n"
@@ -184,7 +188,8 @@ int run(int argc, char** argv) {
     opt_check,
     opt_format,
     opt_ignore,
-    opt_fail_on
+    opt_fail_on,
+    opt_print_css
   };
   static const option long_options[] = {
       {"to", required_argument, nullptr, 't'},
@@ -204,6 +209,7 @@ int run(int argc, char** argv) {
       {"format", required_argument, nullptr, opt_format},
       {"ignore", required_argument, nullptr, opt_ignore},
       {"fail-on", required_argument, nullptr, opt_fail_on},
+      {"print-css", no_argument, nullptr, opt_print_css},
       {nullptr, 0, nullptr, 0},
   };
   vorn::RenderOptions options;
@@ -280,6 +286,10 @@ int run(int argc, char** argv) {
       case opt_check:
         checking = true;
         break;
+      case opt_print_css: {
+        const std::string_view css = vorn::stylesheet();
+        return std::fwrite(css.data(), 1, css.size(), stdout) == css.size() && std::fflush(stdout) == 0 ? 0 : 1;
+      }
       case opt_format: {
         check_options = true;
         const std::string_view f = optarg;

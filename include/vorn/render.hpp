@@ -120,6 +120,12 @@ struct RenderResult {
   std::size_t invalid_at = 0;  // with invalid_input: the byte offset
 };
 
+// The stylesheet for the HTML that render() makes: code, notes, warnings and
+// media, light and dark (prefers-color-scheme). The standalone page holds it
+// after its own rules for the page's width and type; a page of your own links
+// or embeds it. (vorn-render --print-css prints it.)
+std::string_view stylesheet() noexcept;
+
 // Whether `tag` is a well-formed language tag: subtags of 1 to 8 ASCII
 // letters and digits joined by "-", the first of 2 to 8 letters ("en",
 // "pt-BR", "zh-Hant-TW", "de-CH-1996") or the singleton "x" or "i" before

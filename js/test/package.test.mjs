@@ -23,13 +23,24 @@ before(() => {
 
 after(() => rmSync(scratch, { recursive: true, force: true }));
 
-test('the packed package holds the modules, their types, the licence and the changelog, nothing else', () => {
+test('the packed package holds the modules, their types, the stylesheet, the licence and the changelog, nothing else', () => {
   const files = execFileSync('find', ['node_modules/vorn', '-type', 'f'], { cwd: scratch }).toString().trim().split('\n').sort();
   assert.deepEqual(files, ['node_modules/vorn/CHANGELOG.md', 'node_modules/vorn/LICENSE', 'node_modules/vorn/README.md',
-                           'node_modules/vorn/dist/vorn.cjs', 'node_modules/vorn/dist/vorn.d.cts',
+                           'node_modules/vorn/dist/style.css', 'node_modules/vorn/dist/vorn.cjs', 'node_modules/vorn/dist/vorn.d.cts',
                            'node_modules/vorn/dist/vorn.d.ts', 'node_modules/vorn/dist/vorn.js',
                            'node_modules/vorn/package.json']);
   assert.match(readFileSync(join(scratch, 'node_modules/vorn/LICENSE'), 'utf8'), /^MIT License/);
+});
+
+test("the stylesheet is vorn/style.css, the standalone page's own", () => {
+  writeFileSync(join(scratch, 'css.cjs'), "console.log(require.resolve('vorn/style.css'))");
+  const path = execFileSync(process.execPath, ['css.cjs'], { cwd: scratch }).toString().trim();
+  const css = readFileSync(path, 'utf8');
+  assert.equal(css, readFileSync(new URL('../../render/style.css', import.meta.url), 'utf8'));
+  assert.match(css, /prefers-color-scheme:dark/);
+  // The page holds the same rules, the file's leading comment aside.
+  const page = execFileSync(process.env.VORN_RENDER ?? join(packageDir, '../out/vorn-render'), ['--print-css']).toString();
+  assert.equal(css.replace(/^\/\*[\s\S]*?\*\/\n/, ''), page);
 });
 
 test('required from CommonJS, ready at once', () => {

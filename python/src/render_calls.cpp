@@ -75,6 +75,8 @@ nb::str render_one(nb::handle text, CallOptions& options) {
 }  // namespace
 
 void bind_render(nb::module_& m) {
+  const std::string_view css = stylesheet();
+  m.attr("STYLESHEET") = nb::str(css.data(), css.size());
   m.def(
       "render_html",
       [](nb::handle text, bool sourcepos, bool unsafe, bool exact, bool standalone, nb::handle title,

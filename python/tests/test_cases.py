@@ -1,6 +1,8 @@
 """The conformance and rendering cases through parse and the renderers."""
 
 import json
+import os
+import subprocess
 
 import pytest
 import vorn
@@ -68,3 +70,12 @@ def test_output_of_every_width_is_the_str_python_decodes(wide, widest):
     for count in (1, 1360, 1361, 4096, 10001):
         line = wide * count + "a" * 7
         assert vorn.render_text(line) == line + "\n"
+
+
+def test_the_stylesheet_is_the_pages_and_the_tools():
+    page = vorn.render_html("x", standalone=True)
+    assert vorn.STYLESHEET in page
+    assert "prefers-color-scheme:dark" in vorn.STYLESHEET
+    tool = os.environ.get("VORN_RENDER")
+    if tool:
+        assert subprocess.run([tool, "--print-css"], capture_output=True, check=True).stdout.decode() == vorn.STYLESHEET

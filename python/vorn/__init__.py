@@ -14,9 +14,9 @@ The GIL is released while vorn works on a text, so threads render in parallel.
 import json as _json
 from typing import Iterable as _Iterable
 
-from ._vorn import Object, Stream, __version__, _check_json, parse, render_html, render_json, render_text
+from ._vorn import STYLESHEET, Object, Stream, __version__, _check_json, parse, render_html, render_json, render_text
 
-__all__ = ["Object", "Stream", "__version__", "check", "parse", "render_html", "render_json", "render_text"]
+__all__ = ["STYLESHEET", "Object", "Stream", "__version__", "check", "parse", "render_html", "render_json", "render_text"]
 
 
 def check(text, *, ignore: _Iterable[str] = ()) -> list:

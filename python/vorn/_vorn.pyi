@@ -4,6 +4,9 @@ Text = Union[str, bytes, bytearray, memoryview]
 
 __version__: str
 
+STYLESHEET: str
+"""The stylesheet for the HTML: code, notes, warnings and media, light and dark (what the standalone page holds)."""
+
 def render_html(
     text: Text,
     *,

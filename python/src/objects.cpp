@@ -11,6 +11,7 @@
 #include <vorn/vorn.hpp>
 
 #include "bindings.hpp"
+#include "docs.hpp"
 #include "text_input.hpp"
 
 // After Python.h (through nanobind): T_OBJECT, READONLY.
@@ -310,7 +311,8 @@ void bind_objects(nb::module_& m) {
   m.def(
       "parse",
       [kinds](nb::handle text, bool sourcepos, bool exact) { return parse(*kinds, text, sourcepos, exact); },
-      nb::arg("text").none(), nb::kw_only(), nb::arg("sourcepos") = false, nb::arg("exact") = false);
+      nb::arg("text").none(), nb::kw_only(), nb::arg("sourcepos") = false, nb::arg("exact") = false,
+      nb::sig(docs::parse_sig), docs::parse);
 }
 
 }  // namespace vorn::py

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "bindings.hpp"
+#include "docs.hpp"
 #include "out_buffer.hpp"
 #include "text_input.hpp"
 
@@ -86,7 +87,8 @@ void bind_render(nb::module_& m) {
       },
       nb::arg("text").none(), nb::kw_only(), nb::arg("sourcepos") = false, nb::arg("unsafe") = false,
       nb::arg("exact") = false, nb::arg("standalone") = false, nb::arg("title").none() = nb::none(),
-      nb::arg("css").none() = nb::none(), nb::arg("lang").none() = "en");
+      nb::arg("css").none() = nb::none(), nb::arg("lang").none() = "en", nb::sig(docs::render_html_sig),
+      docs::render_html);
   m.def(
       "render_text",
       [](nb::handle text, bool exact, bool links) {
@@ -94,14 +96,16 @@ void bind_render(nb::module_& m) {
         options.render.links = links;
         return render_one(text, options);
       },
-      nb::arg("text").none(), nb::kw_only(), nb::arg("exact") = false, nb::arg("links") = false);
+      nb::arg("text").none(), nb::kw_only(), nb::arg("exact") = false, nb::arg("links") = false,
+      nb::sig(docs::render_text_sig), docs::render_text);
   m.def(
       "render_json",
       [](nb::handle text, bool sourcepos, bool exact) {
         CallOptions options(RenderFormat::json, sourcepos, false, exact);
         return render_one(text, options);
       },
-      nb::arg("text").none(), nb::kw_only(), nb::arg("sourcepos") = false, nb::arg("exact") = false);
+      nb::arg("text").none(), nb::kw_only(), nb::arg("sourcepos") = false, nb::arg("exact") = false,
+      nb::sig(docs::render_json_sig), docs::render_json);
 }
 
 }  // namespace vorn::py

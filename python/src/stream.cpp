@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "bindings.hpp"
+#include "docs.hpp"
 #include "text_input.hpp"
 
 namespace vorn::py {
@@ -189,15 +190,13 @@ class Stream {
 }  // namespace
 
 void bind_stream(nb::module_& m) {
-  nb::class_<Stream>(m, "Stream",
-                     "A document rendered as it arrives: push() returns the output each chunk made final, "
-                     "tail the provisional rest.")
+  nb::class_<Stream>(m, "Stream", docs::stream)
       .def(nb::init<const std::string&, bool, bool, bool, bool>(), nb::arg("format") = "html",
            nb::kw_only(), nb::arg("sourcepos") = false, nb::arg("unsafe") = false,
-           nb::arg("exact") = false, nb::arg("links") = false)
-      .def("push", &Stream::push, nb::arg("chunk").none())
-      .def_prop_ro("tail", &Stream::tail)
-      .def("finish", &Stream::finish);
+           nb::arg("exact") = false, nb::arg("links") = false, nb::sig(docs::stream_init_sig))
+      .def("push", &Stream::push, nb::arg("chunk").none(), nb::sig(docs::stream_push_sig), docs::stream_push)
+      .def_prop_ro("tail", &Stream::tail, "The provisional rendering of what is not final yet.")
+      .def("finish", &Stream::finish, nb::sig(docs::stream_finish_sig), docs::stream_finish);
 }
 
 }  // namespace vorn::py

@@ -85,10 +85,13 @@ class Stream:
         exact: bool = False,
         links: bool = False,
     ) -> None: ...
-    def push(self, chunk: Text) -> str: ...
+    def push(self, chunk: Text) -> str:
+        """Takes the next chunk; returns the output it made final."""
     @property
-    def tail(self) -> str: ...
-    def finish(self) -> str: ...
+    def tail(self) -> str:
+        """The provisional rendering of what is not final yet."""
+    def finish(self) -> str:
+        """The end of the text: returns the rest of the output."""
 
 def _render_arrow(
     format: str,

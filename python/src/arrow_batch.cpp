@@ -276,7 +276,9 @@ std::tuple<std::size_t, std::size_t, int> render_arrow(
     nb::handle out_data, std::size_t row, std::size_t used, std::size_t named_from,
     std::size_t threads, std::size_t piece_bytes, bool sourcepos, bool unsafe, bool exact,
     bool standalone, nb::handle title, nb::handle css, nb::handle lang, bool links) {
-  const RenderFormat f = format == "html" ? RenderFormat::html : RenderFormat::text;
+  const RenderFormat f = format == "html"   ? RenderFormat::html
+                         : format == "json" ? RenderFormat::json
+                                            : RenderFormat::text;
   CallOptions options(f, sourcepos, unsafe, exact, standalone, title, css, lang);
   options.render.links = links;
   // As for a str: positions count code points.

@@ -24,6 +24,8 @@ def one_at_a_time(fn, rows, **options):
         (vorn.arrow.render_html, vorn.render_html, {}),
         (vorn.arrow.render_html, vorn.render_html, {"sourcepos": True, "unsafe": True}),
         (vorn.arrow.render_html, vorn.render_html, {"standalone": True, "lang": "de"}),
+        (vorn.arrow.render_json, vorn.render_json, {}),
+        (vorn.arrow.render_json, vorn.render_json, {"sourcepos": True, "exact": True}),
     ],
 )
 def test_batches_match_single_calls(kind, batch, single, options):
@@ -136,4 +138,34 @@ def test_other_types_are_refused(value):
 
 
 def test_the_module_shows_its_api_alone():
-    assert dir(vorn.arrow) == ["render_html", "render_text"]
+    assert dir(vorn.arrow) == ["OBJECT", "parse", "render_html", "render_json", "render_text"]
+
+
+@pytest.mark.parametrize("options", [{}, {"sourcepos": True}, {"exact": True}])
+def test_parse_gives_each_rows_objects_as_structs(options):
+    keys = [f.name for f in vorn.arrow.OBJECT]
+    expected = [
+        None if r is None else [{k: o.to_dict().get(k) for k in keys} for o in vorn.parse(r, **options)] for r in ROWS
+    ]
+    out = vorn.arrow.parse(pa.array(ROWS), **options)
+    assert out.type == pa.list_(vorn.arrow.OBJECT) and out.null_count == ROWS.count(None)
+    assert out.to_pylist() == expected
+    chunked = vorn.arrow.parse(pa.chunked_array([pa.array(ROWS[:9]), pa.array(ROWS[9:])]), **options)
+    assert chunked.to_pylist() == expected
+    assert vorn.arrow.parse(pa.array(["", None, ""])).to_pylist() == [[], None, []]
+
+
+def test_string_views_and_dictionaries_are_taken():
+    single = one_at_a_time(vorn.render_text, ROWS)
+    views = vorn.arrow.render_text(pa.array(ROWS, type=pa.string_view()))
+    assert views.type == pa.string() and views.to_pylist() == single
+    encoded = pa.array(ROWS).dictionary_encode()
+    out = vorn.arrow.render_text(encoded)
+    # Each distinct text rendered once; the rows keep their indices.
+    assert pa.types.is_dictionary(out.type) and len(out.dictionary) == len(encoded.dictionary)
+    assert out.dictionary_decode().to_pylist() == single
+
+
+def test_binary_arrays_are_refused_with_the_cast_to_use():
+    with pytest.raises(TypeError, match=r"cast it with \.cast\(pa\.string\(\)\)"):
+        vorn.arrow.render_text(pa.array([b"x"]))

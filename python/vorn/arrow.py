@@ -4,9 +4,11 @@
     >>> vorn.arrow.render_text(pa.array(["# Hi", None, "*there*"])).to_pylist()
     ['Hi\\n', None, 'there\\n']
 
-The arrays are ``pyarrow`` string or large-string arrays, or chunked arrays of them. The result
-has the same length and nulls; it is of the same type, or large-string where the rendered rows
-pass 2 GiB. Its buffers come from pyarrow's memory pool. A large array is shared among threads
+The arrays are ``pyarrow`` string, large-string or string-view arrays, dictionary arrays of strings,
+or chunked arrays of them. The result has the same length and nulls; it is of the same type, or
+large-string where the rendered rows pass 2 GiB (a string view comes back as a string, a dictionary
+as a dictionary of its values rendered once each). ``parse`` gives each row's objects as a list of
+structs. Its buffers come from pyarrow's memory pool. A large array is shared among threads
 (``threads=``). A row that is not well-formed UTF-8 or holds a NUL raises ``ValueError`` naming
 the row (its place in the whole array, for a chunked one) and the byte offset. Needs ``pyarrow``
 (``pip install vorn[arrow]``).
@@ -14,15 +16,17 @@ the row (its place in the whole array, for a chunked one) and the byte offset. N
 
 from __future__ import annotations
 
+import io
 import os
 from typing import Optional, Union
 
 import pyarrow as pa
 import pyarrow.compute as pc
+import pyarrow.json as pj
 
 from . import _vorn
 
-__all__ = ["render_html", "render_text"]
+__all__ = ["OBJECT", "parse", "render_html", "render_json", "render_text"]
 
 
 def __dir__() -> list[str]:
@@ -64,6 +68,61 @@ def render_text(
     return _render(array, "text", threads, (False, False, exact, False, None, None, "en", links))
 
 
+def render_json(
+    array: Strings, *, sourcepos: bool = False, exact: bool = False, threads: Optional[int] = None
+) -> Strings:
+    """Each row as :func:`vorn.render_json` renders it: JSON Lines, one object a line."""
+    return _render(array, "json", threads, (sourcepos, False, exact, False, None, None, "en", False))
+
+
+# The struct of one object in `parse`'s lists: the keys of the JSON lines
+# (null where an object has none).
+OBJECT = pa.struct(
+    [
+        ("type", pa.string()),
+        ("text", pa.string()),
+        ("char", pa.string()),
+        ("alt", pa.string()),
+        ("url", pa.string()),
+        ("language", pa.string()),
+        ("code", pa.string()),
+        ("level", pa.int8()),
+        ("name", pa.string()),
+        ("begin", pa.int64()),
+        ("end", pa.int64()),
+    ]
+)
+
+
+def parse(
+    array: Strings, *, sourcepos: bool = False, exact: bool = False, threads: Optional[int] = None
+) -> Union[pa.ListArray, pa.ChunkedArray]:
+    """Each row's objects, as :func:`vorn.parse` gives them: a list array of :data:`OBJECT` structs.
+
+    ``begin`` and ``end`` (with ``sourcepos``) count code points, as for a ``str``.
+    """
+    rendered = render_json(array, sourcepos=sourcepos, exact=exact, threads=threads)
+    if isinstance(rendered, pa.ChunkedArray):
+        return pa.chunked_array([_objects_of(c) for c in rendered.chunks], type=pa.list_(OBJECT))
+    return _objects_of(rendered)
+
+
+def _objects_of(lines: pa.Array) -> pa.ListArray:
+    """Rows of JSON Lines as lists of objects: one struct a line, read by Arrow's JSON reader."""
+    if isinstance(lines, pa.DictionaryArray):
+        lines = lines.dictionary_decode()
+    counts = pc.fill_null(pc.count_substring(lines, "\n"), 0)
+    offsets = pa.array([0] + list(pc.cumulative_sum(counts).to_pylist() if len(lines) else []), type=pa.int32())
+    body = "".join(line for line in lines.to_pylist() if line)
+    if body:
+        options = pj.ParseOptions(explicit_schema=pa.schema(list(OBJECT)), unexpected_field_behavior="error")
+        table = pj.read_json(io.BytesIO(body.encode()), parse_options=options)
+        values = pa.StructArray.from_arrays([table.column(f.name).combine_chunks() for f in OBJECT], fields=list(OBJECT))
+    else:
+        values = pa.array([], type=OBJECT)
+    return pa.ListArray.from_arrays(offsets, values, mask=pc.is_null(lines) if lines.null_count else None)
+
+
 def _render(array: Strings, format: str, threads: Optional[int], options: tuple[object, ...]) -> Strings:
     if threads is None:
         threads = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else (os.cpu_count() or 1)
@@ -83,16 +142,29 @@ def _render(array: Strings, format: str, threads: Optional[int], options: tuple[
     return _render_array(array, format, options, threads, 0)
 
 
+def _is_text(kind: pa.DataType) -> bool:
+    return pa.types.is_string(kind) or pa.types.is_large_string(kind) or (
+        hasattr(pa.types, "is_string_view") and pa.types.is_string_view(kind))
+
+
 def _render_array(
     array: pa.Array, format: str, options: tuple[object, ...], threads: int, first_row: int
 ) -> pa.Array:
     """The array rendered; a refused row is named counting from `first_row`."""
+    if pa.types.is_dictionary(array.type) and _is_text(array.type.value_type):
+        # Each distinct value once; the indices stay. (A refused value is
+        # named by its place among the dictionary's values.)
+        values = _render_array(array.dictionary, format, options, threads, 0)
+        return pa.DictionaryArray.from_arrays(array.indices, values)
+    if hasattr(pa.types, "is_string_view") and pa.types.is_string_view(array.type):
+        array = array.cast(pa.string())
     if pa.types.is_string(array.type):
         large = False
     elif pa.types.is_large_string(array.type):
         large = True
     else:
-        raise TypeError(f"vorn: expected a string or large_string array, not {array.type}")
+        hint = " (cast it with .cast(pa.string()))" if pa.types.is_binary(array.type) or pa.types.is_large_binary(array.type) else ""
+        raise TypeError(f"vorn: expected a string, large_string, string_view or dictionary-of-strings array, not {array.type}{hint}")
     validity, offsets, data = array.buffers()
     if array.null_count == 0:
         validity = None

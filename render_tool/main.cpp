@@ -100,9 +100,11 @@ struct FdSink {
 enum class Outcome { ok, file_failed, output_failed };
 
 // Renders one file (or standard input for "-") in pieces of `piece` bytes.
-// A regular file is checked whole first, so that an ill-formed one writes
-// nothing; a pipe or a terminal streams, each line written as soon as it
-// has arrived, and an ill-formed byte stops its output there.
+// What a file holds before an ill-formed byte or a NUL is rendered as a
+// whole text that ends there, and nothing after it: a regular file is
+// checked whole first, so that it is read only that far; a pipe or a
+// terminal streams, each line written as soon as it has arrived, and the
+// stream finishes the text before the bad byte when it meets it.
 Outcome render_file(const char* name, const vorn::RenderOptions& options, std::size_t piece,
                     FdSink& sink) {
   const bool is_stdin = std::strcmp(name, "-") == 0;
@@ -134,13 +136,16 @@ Outcome render_file(const char* name, const vorn::RenderOptions& options, std::s
   std::unique_ptr<char[]> buffer(new char[piece + 4]);
   struct stat st {};
   const bool checked = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  // A regular file's fault is known before anything is rendered: the text
+  // before it is rendered as a whole text, as a pipe's is.
+  vorn::render_tool::Unfit found;
+  std::size_t left = static_cast<std::size_t>(-1);
   if (checked) {
     const off_t start = ::lseek(fd, 0, SEEK_CUR);
-    vorn::render_tool::Unfit u;
-    if (const int error = vorn::render_tool::find_unfit(fd, buffer.get(), piece, u); error != 0) {
+    if (const int error = vorn::render_tool::find_unfit(fd, buffer.get(), piece, found); error != 0) {
       return read_failed(error);
     }
-    if (u.found) return unfit(u);
+    if (found.found) left = found.offset;
     if (start < 0 || ::lseek(fd, start, SEEK_SET) < 0) return read_failed(errno);
   }
   vorn::RenderStream stream(options, vorn::RenderSink{&sink, &FdSink::write});
@@ -148,9 +153,13 @@ Outcome render_file(const char* name, const vorn::RenderOptions& options, std::s
   vorn::RenderResult result;
   while (result.status == vorn::RenderStatus::ok) {
     std::size_t got = 0;
-    if (const int error = vorn::render_tool::read_piece(fd, buffer.get(), piece, got); error != 0) {
+    if (left == 0) {
+      got = 0;
+    } else if (const int error = vorn::render_tool::read_piece(fd, buffer.get(), std::min(piece, left), got);
+               error != 0) {
       return read_failed(error);
     }
+    if (left != static_cast<std::size_t>(-1)) left -= got;
     const std::size_t before = stream.size();
     result = got == 0 ? stream.finish() : stream.push(std::string_view(buffer.get(), got));
     if (result.status == vorn::RenderStatus::invalid_input) {
@@ -165,7 +174,8 @@ Outcome render_file(const char* name, const vorn::RenderOptions& options, std::s
     if (got == 0) break;
     if (!checked) position.pass(std::string_view(buffer.get(), got));
   }
-  return result.status == vorn::RenderStatus::write_failed ? Outcome::output_failed : Outcome::ok;
+  if (result.status == vorn::RenderStatus::write_failed) return Outcome::output_failed;
+  return found.found ? unfit(found) : Outcome::ok;
 }
 
 int usage_error(const std::string& message) {

@@ -298,7 +298,7 @@ TEST(Rendering, LanguageTagIsCheckedEverywhere) {
 
 // --- The tool's errors ------------------------------------------------------
 
-TEST(RenderTool, IllFormedFileAmongOthersIsReportedAndSkipped) {
+TEST(RenderTool, IllFormedFileAmongOthersIsRenderedUpToItsFault) {
   const std::string good1 = vorn::test::scratch_path("good1.vorn");
   const std::string bad = vorn::test::scratch_path("bad.vorn");
   const std::string nul = vorn::test::scratch_path("nul.vorn");
@@ -309,7 +309,9 @@ TEST(RenderTool, IllFormedFileAmongOthersIsReportedAndSkipped) {
   vorn::test::write_file(good2, "two\n");
   const auto r = vorn::test::run_program({VORN_RENDER_EXE, good1, bad, nul, good2});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "<p><em>one</em></p>\n<p>two</p>\n");
+  // Each bad file's text before its fault, rendered complete; nothing after it.
+  EXPECT_EQ(r.out, "<p><em>one</em></p>\n" + vorn::render_to_string("ok\n") + vorn::render_to_string("ab") +
+                       "<p>two</p>\n");
   EXPECT_EQ(r.err, "vorn-render: " + bad + ":2:1: is not valid UTF-8 at byte offset 3\n" +
                        "vorn-render: " + nul + ":1:3: holds a NUL byte at byte offset 2\n");
   for (const auto& f : {good1, bad, nul, good2}) std::remove(f.c_str());

@@ -145,22 +145,35 @@ def bench_messages(texts: dict[str, str], rounds: int) -> None:
 
 
 def bench_threads(texts: dict[str, str], rounds: int) -> None:
-    print("== threads: 64 KB documents, vorn.render_html, 1 thread against 2")
-    documents = [d for text in texts.values() for d in cut(text, 65_536)]
-    size = sum(len(d.encode()) for d in documents)
-    # Every other document to each thread: halves in order would give each thread one corpus, and the
-    # corpora differ in cost, so one thread would wait for the other at the end.
-    evens, odds = documents[0::2], documents[1::2]
-    with ThreadPoolExecutor(max_workers=2) as pool:
+    import hashlib
 
-        def two() -> None:
-            a = pool.submit(lambda: [vorn.render_html(d) for d in evens])
-            b = pool.submit(lambda: [vorn.render_html(d) for d in odds])
-            a.result(), b.result()
+    print("== threads: vorn.render_html on 1 thread against 2, beside hashlib.sha256 in the same rounds")
+    for piece in (1_024, 16_384, 65_536):
+        documents = [d for text in texts.values() for d in cut(text, piece)][: max(200, 40_000_000 // piece)]
+        encoded = [d.encode() for d in documents]
+        size = sum(len(d) for d in encoded)
+        # Every other document to each thread: halves in order would give each thread one corpus, and the
+        # corpora differ in cost, so one thread would wait for the other at the end.
+        with ThreadPoolExecutor(max_workers=2) as pool:
 
-        medians = race(rounds, {"1 thread": lambda: [vorn.render_html(d) for d in documents], "2 threads": two})
-    report(f"{len(documents)} documents, {size / 1e6:.1f} MB", medians, size)
-    print(f"    2 threads: x{medians['1 thread'] / medians['2 threads']:.2f} the throughput of 1")
+            def two(work, items):
+                def run() -> None:
+                    a = pool.submit(lambda: [work(d) for d in items[0::2]])
+                    b = pool.submit(lambda: [work(d) for d in items[1::2]])
+                    a.result(), b.result()
+                return run
+
+            # sha256 of bytes releases the GIL from 2 KiB on: what a C call that lets threads run gets.
+            sha = lambda d: hashlib.sha256(d).digest()  # noqa: E731
+            medians = race(rounds, {
+                "vorn, 1 thread": lambda: [vorn.render_html(d) for d in documents],
+                "vorn, 2 threads": two(vorn.render_html, documents),
+                "sha256, 1 thread": lambda: [sha(d) for d in encoded],
+                "sha256, 2 threads": two(sha, encoded),
+            })
+        report(f"{len(documents)} documents of {piece // 1024} KB, {size / 1e6:.1f} MB", medians, size)
+        print(f"    2 threads: vorn x{medians['vorn, 1 thread'] / medians['vorn, 2 threads']:.2f}, "
+              f"sha256 x{medians['sha256, 1 thread'] / medians['sha256, 2 threads']:.2f} the throughput of 1")
 
 
 def bench_arrow(texts: dict[str, str], rounds: int) -> None:

@@ -29,6 +29,8 @@ class OutBuffer {
     }
     big_.append(s);
   }
+  // A better guess, before anything is appended.
+  void expect(std::size_t expected) noexcept { expected_ = expected; }
   std::string_view view() const noexcept { return spilled_ ? std::string_view(big_) : std::string_view(small_, size_); }
 
  private:

@@ -45,10 +45,10 @@ CallOptions::CallOptions(RenderFormat format, bool sourcepos, bool unsafe, bool 
 namespace {
 
 nb::str render_one(nb::handle text, CallOptions& options) {
-  const TextInput input(text);
+  TextInput input(text, true);
   options.render.positions = input.units();
-  const std::string_view bytes = input.bytes();
-  OutBuffer out(bytes.size() + bytes.size() / 4 + 64);
+  std::string_view bytes = input.bytes();
+  OutBuffer out(input.deferred() ? 0 : bytes.size() + bytes.size() / 4 + 64);
   RenderResult result;
   ShapeCounter shape;
   auto run = [&] {
@@ -61,7 +61,20 @@ nb::str render_one(nb::handle text, CallOptions& options) {
     result = input.is_str() ? render_well_formed(bytes, options.render, write)
                             : render(bytes, options.render, write);
   };
-  if (bytes.size() >= release_gil_from) {
+  if (input.deferred()) {
+    // A long str that is not ASCII is encoded with the GIL released too.
+    bool encoded = false;
+    {
+      nb::gil_scoped_release released;
+      encoded = input.encode();
+      if (encoded) {
+        bytes = input.bytes();
+        out.expect(bytes.size() + bytes.size() / 4 + 64);
+        run();
+      }
+    }
+    if (!encoded) input.refuse();
+  } else if (bytes.size() >= release_gil_from) {
     nb::gil_scoped_release released;
     run();
   } else {

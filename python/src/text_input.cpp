@@ -25,7 +25,22 @@ std::string line_and_column(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-TextInput::TextInput(nb::handle text, const char* what) {
+// A str that holds a surrogate, which no UTF-8 can: names the first one.
+[[noreturn]] void refuse_surrogate(PyObject* o, const char* what) {
+  const Py_ssize_t i = first_lone_surrogate(o);
+  nb::str head = nb::steal<nb::str>(PyUnicode_Substring(o, 0, i));
+  Py_ssize_t head_size = 0;
+  const char* head_utf8 = PyUnicode_AsUTF8AndSize(head.ptr(), &head_size);
+  if (head_utf8 == nullptr) throw nb::python_error();
+  const std::string_view before(head_utf8, static_cast<std::size_t>(head_size));
+  throw nb::value_error((std::string("vorn: ") + what + " holds a lone surrogate at index " + std::to_string(i) +
+                         " (" + line_and_column(before, before.size()) + ")")
+                            .c_str());
+}
+
+TextInput::TextInput(nb::handle text, const char* what) : TextInput(text, false, what) {}
+
+TextInput::TextInput(nb::handle text, bool defer, const char* what) : what_(what) {
   PyObject* o = text.ptr();
   if (PyUnicode_Check(o)) {
     is_str_ = true;
@@ -35,6 +50,13 @@ TextInput::TextInput(nb::handle text, const char* what) {
                                 static_cast<std::size_t>(PyUnicode_GET_LENGTH(o)));
       return;
     }
+    if (defer && static_cast<std::size_t>(PyUnicode_GET_LENGTH(o)) >= release_gil_from) {
+      // CPython's encoder would hold the GIL all the while (70 ms of a 20 MB
+      // text): the caller encodes with it released.
+      str_ = o;
+      deferred_ = true;
+      return;
+    }
     // CPython keeps a str's UTF-8 with it once asked for: a text rendered
     // again is not encoded again.
     Py_ssize_t size = 0;
@@ -42,16 +64,7 @@ TextInput::TextInput(nb::handle text, const char* what) {
     if (utf8 == nullptr) {
       if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) throw nb::python_error();
       PyErr_Clear();
-      // Only a surrogate can fail: name the first lone one.
-      const Py_ssize_t i = first_lone_surrogate(o);
-      nb::str head = nb::steal<nb::str>(PyUnicode_Substring(o, 0, i));
-      Py_ssize_t head_size = 0;
-      const char* head_utf8 = PyUnicode_AsUTF8AndSize(head.ptr(), &head_size);
-      if (head_utf8 == nullptr) throw nb::python_error();
-      const std::string_view before(head_utf8, static_cast<std::size_t>(head_size));
-      throw nb::value_error((std::string("vorn: ") + what + " holds a lone surrogate at index " +
-                             std::to_string(i) + " (" + line_and_column(before, before.size()) + ")")
-                                .c_str());
+      refuse_surrogate(o, what);  // only a surrogate can fail
     }
     bytes_ = std::string_view(utf8, static_cast<std::size_t>(size));
     return;
@@ -68,6 +81,105 @@ TextInput::TextInput(nb::handle text, const char* what) {
                         " must be a str or bytes-like (bytes, bytearray, memoryview), not " + Py_TYPE(o)->tp_name)
                            .c_str());
 }
+
+namespace {
+
+// The UTF-8 of code points of one width into `to` (room for the widest:
+// four bytes a unit, three for two-byte units, two for one-byte ones): its
+// end, or nullptr at a surrogate.
+template <class Unit>
+char* encode_units(const Unit* units, std::size_t n, char* to) noexcept {
+  std::size_t i = 0;
+  while (i < n) {
+    std::uint32_t c = units[i];
+    if (c < 0x80) {
+      // A run of ASCII, most of most texts: eight units a step where it
+      // goes on that long (in vectors where the machine has them).
+      while (i + 8 <= n) {
+#if defined(__SSE2__)
+        __m128i bytes;
+        if constexpr (sizeof(Unit) == 1) {
+          std::uint64_t word;
+          std::memcpy(&word, units + i, 8);
+          if ((word & 0x8080808080808080ull) != 0) break;
+          std::memcpy(to, &word, 8);
+          to += 8;
+          i += 8;
+          continue;
+        } else if constexpr (sizeof(Unit) == 2) {
+          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+          // Units below 0x80 have no bit set above the seventh.
+          if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80))),
+                                                _mm_setzero_si128())) != 0xFFFF)
+            break;
+          bytes = _mm_packus_epi16(v, v);
+        } else {
+          const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+          const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 4));
+          const __m128i high = _mm_set1_epi32(static_cast<int>(0xFFFFFF80u));
+          if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(_mm_or_si128(a, b), high), _mm_setzero_si128())) !=
+              0xFFFF)
+            break;
+          const __m128i words = _mm_packs_epi32(a, b);  // below 0x80: no saturation
+          bytes = _mm_packus_epi16(words, words);
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to), bytes);
+#else
+        std::uint32_t high = 0;
+        for (std::size_t k = 0; k < 8; ++k) high |= units[i + k];
+        if (high >= 0x80) break;
+        for (std::size_t k = 0; k < 8; ++k) to[k] = static_cast<char>(units[i + k]);
+#endif
+        to += 8;
+        i += 8;
+      }
+      while (i < n && (c = units[i]) < 0x80) {
+        *to++ = static_cast<char>(c);
+        ++i;
+      }
+      continue;
+    }
+    if (c < 0x800) {
+      *to++ = static_cast<char>(0xC0 | (c >> 6));
+      *to++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      if (c >= 0xD800 && c <= 0xDFFF) return nullptr;
+      *to++ = static_cast<char>(0xE0 | (c >> 12));
+      *to++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *to++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      *to++ = static_cast<char>(0xF0 | (c >> 18));
+      *to++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      *to++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *to++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    ++i;
+  }
+  return to;
+}
+
+}  // namespace
+
+bool TextInput::encode() noexcept {
+  if (!deferred_) return true;
+  // A str is immutable and the caller holds it: its code points may be read
+  // by any thread. (Only the allocation can fail, which ends the process, as
+  // any other does here.)
+  const auto n = static_cast<std::size_t>(PyUnicode_GET_LENGTH(str_));
+  const void* data = PyUnicode_DATA(str_);
+  const int kind = PyUnicode_KIND(str_);
+  // Room for the widest encoding, not zeroed: only what is written is read.
+  encoded_.reset(new char[n * (kind == PyUnicode_1BYTE_KIND ? 2 : kind == PyUnicode_2BYTE_KIND ? 3 : 4) + 1]);
+  char* end = kind == PyUnicode_1BYTE_KIND   ? encode_units(static_cast<const Py_UCS1*>(data), n, encoded_.get())
+              : kind == PyUnicode_2BYTE_KIND ? encode_units(static_cast<const Py_UCS2*>(data), n, encoded_.get())
+                                             : encode_units(static_cast<const Py_UCS4*>(data), n, encoded_.get());
+  if (end == nullptr) return false;
+  bytes_ = std::string_view(encoded_.get(), static_cast<std::size_t>(end - encoded_.get()));
+  deferred_ = false;
+  return true;
+}
+
+void TextInput::refuse() const { refuse_surrogate(str_, what_); }
 
 TextInput::~TextInput() {
   if (has_buffer_) PyBuffer_Release(&buffer_);

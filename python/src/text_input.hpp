@@ -5,6 +5,7 @@
 #include <nanobind/nanobind.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vorn/render.hpp>
@@ -24,11 +25,22 @@ class TextInput {
   // memoryview), held until the input is destroyed. Anything else raises
   // TypeError naming `what`.
   TextInput(nb::handle text, const char* what = "the text");
+  // With `defer`, a long str that is not ASCII is not encoded here, under
+  // the GIL: encode() makes its UTF-8 later, with the GIL released, and
+  // refuse() then raises for a lone surrogate (with the GIL held again).
+  TextInput(nb::handle text, bool defer, const char* what = "the text");
   ~TextInput();
   TextInput(const TextInput&) = delete;
   TextInput& operator=(const TextInput&) = delete;
 
   std::string_view bytes() const noexcept { return bytes_; }
+  // Whether encode() is yet to make the bytes.
+  bool deferred() const noexcept { return deferred_; }
+  // The deferred str's UTF-8, made without the GIL (nothing of Python is
+  // called): false when it holds a surrogate, which no UTF-8 can hold.
+  bool encode() noexcept;
+  // Raises the error of a deferred str that encode() could not encode.
+  [[noreturn]] void refuse() const;
   bool is_str() const noexcept { return is_str_; }
   // Positions count code points in a str (text[begin:end] is the source)
   // and bytes in bytes.
@@ -38,6 +50,10 @@ class TextInput {
 
  private:
   std::string_view bytes_;
+  PyObject* str_ = nullptr;  // the deferred str, borrowed for the call
+  const char* what_ = "the text";
+  std::unique_ptr<char[]> encoded_;  // its UTF-8
+  bool deferred_ = false;
   Py_buffer buffer_{};
   bool has_buffer_ = false;
   bool is_str_ = false;

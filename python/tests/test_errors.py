@@ -65,3 +65,16 @@ def test_a_large_text_is_rendered_whole():
     html = vorn.render_html(text)
     assert html.count("<h1>") == 50_000
     assert vorn.render_html(text.encode()) == html
+
+
+@pytest.mark.parametrize("wide", ["é", "中", "😀"])
+def test_a_long_str_beyond_ascii_is_encoded_and_refused_alike(wide):
+    # A long str that is not ASCII is encoded by vorn, with the GIL released:
+    # the same output as its UTF-8 bytes, the same message for a surrogate.
+    text = ("*a* " + wide + "\n") * 1000
+    assert vorn.render_html(text) == vorn.render_html(text.encode())
+    assert vorn.render_html(text, sourcepos=True) == vorn.render_html(text, sourcepos=True)
+    bad = text + "x\ud800"
+    with pytest.raises(ValueError) as e:
+        vorn.render_html(bad)
+    assert str(e.value) == f"vorn: the text holds a lone surrogate at index {len(text) + 1} (line 1001, column 2)"

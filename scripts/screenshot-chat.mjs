@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // Takes the chat example's screenshot in Debian's Chromium mid-stream: the
 // reply stopped after most of its tokens, its last line still being
-// written: doc/chat.png, shown in the README.
+// written: doc/chat.png, shown in docs/rendering.md.
 //
 //   (cd js && ./build.sh) && npm ci && node scripts/screenshot-chat.mjs [out.png]
 //

@@ -4,13 +4,15 @@
 
 #include <algorithm>
 #include <array>
-#include <initializer_list>
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <utility>
 
 #include "emoji.hpp"
+#include "escape.hpp"
 #include "line_state.hpp"
+#include "output.hpp"
 #include "url.hpp"
 
 namespace vorn {
@@ -47,18 +49,6 @@ std::string cat(std::initializer_list<std::string_view> parts) {
 }
 
 std::string quoted(std::string_view s) { return cat({"'", s, "'"}); }
-
-// A number in decimal (std::to_string would bring printf into the
-// WebAssembly module).
-std::string decimal(std::size_t n) {
-  char digits[24];
-  std::size_t at = sizeof digits;
-  do {
-    digits[--at] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n != 0);
-  return std::string(digits + at, sizeof digits - at);
-}
 
 // The end of the line that byte `at` of `text` is on, without its line break.
 std::size_t line_end(std::string_view text, std::size_t at) {
@@ -265,36 +255,6 @@ struct Checker : IgnoreObjects {
   }
 };
 
-void put_json_string(std::string& out, std::string_view s) {
-  static constexpr char hex[] = "0123456789abcdef";
-  out += '"';
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c < 0x20) {
-      out += "\\u00";
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    } else if (c == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
-               (static_cast<unsigned char>(s[i + 2]) == 0xA8 || static_cast<unsigned char>(s[i + 2]) == 0xA9)) {
-      // U+2028 and U+2029, so that a line is also JavaScript.
-      out += static_cast<unsigned char>(s[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-      i += 2;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  out += '"';
-}
-
 // Where byte offsets of a text lie as a caller counts: in its units, and as
 // a line and a column from 1 (columns in characters). Offsets are looked up
 // after the walk over the text that finds them all at once.
@@ -349,35 +309,57 @@ class Places {
 std::string findings_json(std::string_view text, const std::vector<Finding>& findings, PositionUnit units,
                           std::string_view file) {
   const Places places(text, findings, units);
-  std::string out;
+  std::string json;
+  render_detail::Output out(RenderSink{&json, [](void* to, const char* bytes, std::size_t n) {
+                                         static_cast<std::string*>(to)->append(bytes, n);
+                                         return true;
+                                       }});
+  // A string value, escaped as the JSON renderer escapes its own.
+  auto string = [&out](std::string_view s) {
+    out.put('"');
+    render_detail::put_json_chars(out, s);
+    out.put('"');
+  };
+  auto number = [&out](std::string_view key, std::size_t n) {
+    out.put(key);
+    out.put_number(n);
+  };
   for (const Finding& f : findings) {
     const Places::Place& begin = places.at(f.range.begin);
     const Places::Place& end = places.at(f.range.end);
-    out += '{';
+    out.put('{');
     if (!file.empty()) {
-      out += "\"file\":";
-      put_json_string(out, file);
-      out += ',';
+      out.put("\"file\":");
+      string(file);
+      out.put(',');
     }
-    out += cat({"\"line\":", decimal(begin.line), ",\"column\":", decimal(begin.column),
-                ",\"end_line\":", decimal(end.line), ",\"end_column\":", decimal(end.column),
-                ",\"begin\":", decimal(begin.unit), ",\"end\":", decimal(end.unit),
-                ",\"severity\":\"", severity_name(f.severity), "\",\"code\":\"", check_code_name(f.code),
-                "\",\"message\":"});
-    put_json_string(out, f.message);
-    out += ",\"fixes\":[";
+    number("\"line\":", begin.line);
+    number(",\"column\":", begin.column);
+    number(",\"end_line\":", end.line);
+    number(",\"end_column\":", end.column);
+    number(",\"begin\":", begin.unit);
+    number(",\"end\":", end.unit);
+    out.put(",\"severity\":");
+    string(severity_name(f.severity));
+    out.put(",\"code\":");
+    string(check_code_name(f.code));
+    out.put(",\"message\":");
+    string(f.message);
+    out.put(",\"fixes\":[");
     for (std::size_t i = 0; i < f.fixes.size(); ++i) {
       const Fix& fix = f.fixes[i];
-      out += i == 0 ? "{\"title\":" : ",{\"title\":";
-      put_json_string(out, fix.title);
-      out += cat({",\"begin\":", decimal(places.at(fix.range.begin).unit), ",\"end\":",
-                  decimal(places.at(fix.range.end).unit), ",\"text\":"});
-      put_json_string(out, fix.text);
-      out += '}';
+      out.put(i == 0 ? "{\"title\":" : ",{\"title\":");
+      string(fix.title);
+      number(",\"begin\":", places.at(fix.range.begin).unit);
+      number(",\"end\":", places.at(fix.range.end).unit);
+      out.put(",\"text\":");
+      string(fix.text);
+      out.put('}');
     }
-    out += "]}\n";
+    out.put("]}\n");
   }
-  return out;
+  out.flush();
+  return json;
 }
 
 std::vector<Finding> check(std::string_view text, const CheckOptions& options) {

@@ -49,8 +49,6 @@ RenderStream::RenderStream(RenderStream&&) noexcept = default;
 RenderStream& RenderStream::operator=(RenderStream&&) noexcept = default;
 
 RenderResult RenderStream::fail_after_finishing(RenderResult r) {
-  line_.to = nullptr;
-  line_.bytes = nullptr;
   if (!impl_->finish()) r = {RenderStatus::write_failed, 0};
   return fail(r);
 }

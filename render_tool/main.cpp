@@ -10,9 +10,10 @@
 // Each file (standard input for "-" or none) is rendered in turn, on its
 // own, to standard output or FILE, read and rendered in pieces: memory stays
 // flat, and from a pipe or a terminal each line is written as soon as it
-// has arrived. A file that cannot be read or is not well-formed UTF-8 is
-// reported and skipped (a pipe's output stops at the bad byte); the others
-// are still rendered, and the status is 1. FILE is replaced only by a run
+// has arrived. A file that cannot be read is reported and skipped; one that
+// is not well-formed UTF-8 is reported, and its output is the complete
+// rendering of the text before the bad byte. The others are still rendered,
+// and the status is 1. FILE is replaced only by a run
 // that succeeded whole, and never when it is one of the inputs.
 
 #include <fcntl.h>

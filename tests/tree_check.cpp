@@ -78,7 +78,7 @@ Range field(TSNode n, const char* name) {
   return ts_node_is_null(f) ? none : range_of(f);
 }
 
-void walk(TSNode n, std::string_view text, std::vector<Item>& items, std::vector<std::string>& faults) {
+void walk(TSNode n, std::vector<Item>& items, std::vector<std::string>& faults) {
   const std::string_view type = ts_node_type(n);
   if (ts_node_is_missing(n) || type == "ERROR")
     faults.push_back(std::string(ts_node_is_missing(n) ? "MISSING " : "") + std::string(type) + " at " +
@@ -102,7 +102,7 @@ void walk(TSNode n, std::string_view text, std::vector<Item>& items, std::vector
     items.push_back(item);
   }
   const std::uint32_t count = ts_node_child_count(n);
-  for (std::uint32_t i = 0; i < count; ++i) walk(ts_node_child(n, i), text, items, faults);
+  for (std::uint32_t i = 0; i < count; ++i) walk(ts_node_child(n, i), items, faults);
 }
 
 std::string show(const Item& i) {
@@ -120,7 +120,7 @@ std::string tree_mismatch(std::string_view text, const TSTree* tree) {
   scan(text, scan_side, Reading::display);
   std::vector<Item> nodes;
   std::vector<std::string> faults;
-  walk(ts_tree_root_node(tree), text, nodes, faults);
+  walk(ts_tree_root_node(tree), nodes, faults);
   if (faults.empty() && nodes == scan_side.items) return {};
   std::ostringstream o;
   for (const auto& f : faults) o << "tree: " << f << "\n";

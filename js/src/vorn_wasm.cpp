@@ -43,6 +43,21 @@ struct Growing {
   }
 };
 
+// Makes JSON Lines that follow a "[" in `out` one JSON array: a line feed
+// never stands inside a JSON string, so each one ends an element and
+// becomes the comma after it (the last one, the bracket). False when memory
+// ran out.
+bool lines_to_array(Growing& out) {
+  for (std::size_t i = 1; i < out.size; ++i) {
+    if (out.data[i] == '\n') out.data[i] = ',';
+  }
+  if (out.size > 1) {
+    out.data[out.size - 1] = ']';
+    return true;
+  }
+  return Growing::write(&out, "]", 1);
+}
+
 }  // namespace
 
 extern "C" {
@@ -90,18 +105,7 @@ __attribute__((used)) Result* vjs_render(const char* text, std::size_t size, int
   const vorn::RenderSink sink{&out, &Growing::write};
   vorn::RenderResult r = (flags & 8) != 0 ? vorn::render_well_formed(input, options, sink)
                                           : vorn::render(input, options, sink);
-  if (array && r.status == vorn::RenderStatus::ok) {
-    // A line feed never stands inside a JSON string: each one ends an
-    // element, and becomes the comma after it (the last one, the bracket).
-    for (std::size_t i = 1; i < out.size; ++i) {
-      if (out.data[i] == '\n') out.data[i] = ',';
-    }
-    if (out.size > 1) {
-      out.data[out.size - 1] = ']';
-    } else if (!Growing::write(&out, "]", 1)) {
-      r.status = vorn::RenderStatus::write_failed;
-    }
-  }
+  if (array && r.status == vorn::RenderStatus::ok && !lines_to_array(out)) r.status = vorn::RenderStatus::write_failed;
   *result = Result{0, 0, out.data, static_cast<std::uint32_t>(out.size)};
   if (r.status == vorn::RenderStatus::invalid_input) {
     result->status = 1;
@@ -128,18 +132,12 @@ __attribute__((used)) Result* vjs_check(const char* text, std::size_t size, int 
   }
   vorn::CheckOptions options;
   options.ignored = ignored;
-  std::string lines = vorn::findings_json(input, vorn::check(input, options),
-                                          (flags & 8) != 0 ? vorn::PositionUnit::utf16 : vorn::PositionUnit::bytes);
-  // One JSON array: each line feed (never inside a JSON string) ends an element.
-  std::string array = "[";
-  for (std::size_t i = 0; i < lines.size(); ++i) array += lines[i] == '\n' ? (i + 1 < lines.size() ? ',' : ']') : lines[i];
-  if (array.size() == 1) array += ']';
+  const std::string lines = vorn::findings_json(
+      input, vorn::check(input, options), (flags & 8) != 0 ? vorn::PositionUnit::utf16 : vorn::PositionUnit::bytes);
   Growing out;
-  if (!Growing::write(&out, array.data(), array.size())) {
-    result->status = 2;
-    return result;
-  }
-  *result = Result{0, 0, out.data, static_cast<std::uint32_t>(out.size)};
+  const bool ok = Growing::write(&out, "[", 1) && Growing::write(&out, lines.data(), lines.size()) &&
+                  lines_to_array(out);
+  *result = Result{ok ? 0u : 2u, 0, out.data, static_cast<std::uint32_t>(out.size)};
   return result;
 }
 

@@ -21,15 +21,16 @@ struct Place {
   std::size_t line = 1;
   std::size_t column = 1;
 
+  // Line feeds counted in one pass the compiler vectorises; characters only
+  // on the last line.
   void pass(std::string_view text) noexcept {
-    for (const char c : text) {
-      if (c == '\n') {
-        ++line;
-        column = 1;
-      } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-        ++column;  // a character counts at its first byte
-      }
+    const std::size_t lf = text.rfind('\n');
+    if (lf != std::string_view::npos) {
+      line += static_cast<std::size_t>(std::count(text.begin(), text.begin() + lf + 1, '\n'));
+      column = 1;
+      text.remove_prefix(lf + 1);
     }
+    for (const char c : text) column += (static_cast<unsigned char>(c) & 0xC0) != 0x80;  // at its first byte
   }
   std::string where() const { return " (line " + std::to_string(line) + ", column " + std::to_string(column) + ")"; }
 };

@@ -19,13 +19,13 @@ sources=(
   "$root"/core/src/lib/byte_classes_avx2.cpp "$root"/core/src/lib/byte_classes_avx512.cpp "$root"/core/src/lib/span_reader.cpp "$root"/core/src/lib/utf8.cpp "$root"/core/src/lib/utf8_simd.cpp
   "$root"/render/check.cpp "$root"/render/emoji_table.cpp "$root"/render/html.cpp "$root"/render/json.cpp
   "$root"/render/render.cpp "$root"/render/stream.cpp "$root"/render/stylesheet.cpp "$root"/render/text.cpp "$root"/render/url.cpp
-  src/vorn_wasm.cpp src/stream_wasm.cpp)
+  src/vorn_wasm.cpp src/stream_wasm.cpp src/outline_wasm.cpp)
 # A module of its own (no JavaScript glue): the wrapper instantiates it.
 em++ -std=c++20 -O3 -flto -fno-exceptions -fno-rtti -mbulk-memory -msimd128 -msse2 -DNDEBUG \
   -I"$root/include" -I"$build/include" -I"$root/render" \
   -sSTANDALONE_WASM --no-entry -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -sINITIAL_MEMORY=2MB \
   -sTOTAL_STACK=262144 \
-  -sEXPORTED_FUNCTIONS=_vjs_alloc,_vjs_free,_vjs_render,_vjs_check,_vjs_free_result,_vjs_heap_in_use,_vjs_stream_new,_vjs_stream_room,_vjs_stream_push,_vjs_stream_finish,_vjs_stream_free \
+  -sEXPORTED_FUNCTIONS=_vjs_alloc,_vjs_free,_vjs_render,_vjs_check,_vjs_outline,_vjs_emoji_table,_vjs_free_result,_vjs_heap_in_use,_vjs_stream_new,_vjs_stream_room,_vjs_stream_push,_vjs_stream_finish,_vjs_stream_free \
   ${VORN_EMFLAGS:-} "${sources[@]}" -o "$build/vorn.wasm"
 node tools/pack.mjs "$build/vorn.wasm" src/api.js package.json src/vorn.js dist/vorn.js src/vorn.cjs dist/vorn.cjs
 cp src/vorn.d.ts dist/vorn.d.ts

@@ -87,6 +87,31 @@ function createVorn(instance) {
                            : `vorn: the text is not well-formed UTF-8 at byte offset ${at} (${where})`;
   }
 
+  // The JSON array a module call hands back for the copied text, parsed.
+  function readJson(result, text, ptr) {
+    if (result === 0) throw new RangeError('vorn: out of memory');
+    try {
+      const [status, invalidAt, data, size] = new Uint32Array(wasm.memory.buffer, result, 4);
+      if (status === 1) throw new TypeError(describeInvalid(text, ptr, invalidAt));
+      if (status === 2) throw new RangeError('vorn: out of memory');
+      return JSON.parse(decoder.decode(new Uint8Array(wasm.memory.buffer, data, size)));
+    } finally {
+      wasm.vjs_free_result(result);
+    }
+  }
+  function callJson(text, call) {
+    const [ptr, len] = copyIn(text, 'the text');
+    try {
+      return readJson(call(ptr, len, typeof text === 'string' ? 8 : 0), text, ptr);
+    } finally {
+      wasm.vjs_free(ptr);
+    }
+  }
+  // The objects' type names, by number (vorn::VobjType).
+  const OBJECT_TYPES = ['NL', 'CHAR', 'ITALIC', 'BOLD', 'EMPHASIS', 'STRIKETHROUGH', 'UNDERLINE', 'URL', 'EMOJI',
+                        'INLINECODE', 'CODEBLOCK', 'IMAGE', 'VIDEO', 'HEADER', 'HR', 'NOTE', 'WARNING'];
+  let emojiTable = null;
+
   function render(text, format, options = {}) {
     if (options === null || typeof options !== 'object') throw new TypeError('vorn: options must be an object');
     // Positions index what the caller holds: a string's UTF-16 code units,
@@ -487,21 +512,33 @@ function createVorn(instance) {
         if (i < 0) throw new TypeError(`vorn: no check is called ${JSON.stringify(String(code))}`);
         ignored |= 1 << i;
       }
-      const [ptr, len] = copyIn(text, 'the text');
-      try {
-        const result = wasm.vjs_check(ptr, len, typeof text === 'string' ? 8 : 0, ignored);
-        if (result === 0) throw new RangeError('vorn: out of memory');
-        try {
-          const [status, invalidAt, data, size] = new Uint32Array(wasm.memory.buffer, result, 4);
-          if (status === 1) throw new TypeError(describeInvalid(text, ptr, invalidAt));
-          if (status === 2) throw new RangeError('vorn: out of memory');
-          return JSON.parse(decoder.decode(new Uint8Array(wasm.memory.buffer, data, size)));
-        } finally {
-          wasm.vjs_free_result(result);
-        }
-      } finally {
-        wasm.vjs_free(ptr);
+      return callJson(text, (ptr, len, flags) => wasm.vjs_check(ptr, len, flags, ignored));
+    },
+    /**
+     * The document's markup as the renderers read it: every object but plain characters and line
+     * breaks, in order, `{type, begin, end}` and a header's `level`, a code block's `language`, the
+     * `href` a link, image or video is written with (null when it is dropped), an emoji's `emoji`
+     * (null for an unknown name).
+     */
+    outline(text) {
+      const rows = callJson(text, (ptr, len, flags) => wasm.vjs_outline(ptr, len, flags));
+      const objects = new Array(rows.length);
+      for (let i = 0; i < rows.length; i++) {
+        const [type, begin, end, detail] = rows[i];
+        const name = OBJECT_TYPES[type];
+        const o = { type: name, begin, end };
+        if (name === 'HEADER') o.level = detail;
+        else if (name === 'CODEBLOCK') o.language = detail;
+        else if (name === 'EMOJI') o.emoji = detail;
+        else if (name === 'URL' || name === 'IMAGE' || name === 'VIDEO') o.href = detail;
+        objects[i] = o;
       }
+      return objects;
+    },
+    /** Every emoji name the renderers know, with its emoji: `[name, emoji]` pairs sorted by name. */
+    emojis() {
+      emojiTable ??= Object.freeze(readJson(wasm.vjs_emoji_table()).map((pair) => Object.freeze(pair)));
+      return emojiTable;
     },
     /** The WebAssembly module's memory: its size, and the bytes its heap has in use. */
     memoryUsage() {

@@ -122,6 +122,30 @@ export interface CheckOptions {
  */
 export function check(text: Text, options?: CheckOptions): Finding[];
 
+/** An object of the markup, as `outline` gives it: where it is, and what an editor needs of it. */
+export type OutlineObject = { begin: number; end: number } & (
+  | { type: 'ITALIC' | 'BOLD' | 'EMPHASIS' | 'STRIKETHROUGH' | 'UNDERLINE' | 'INLINECODE' | 'NOTE' | 'WARNING' | 'HR' }
+  | { type: 'HEADER'; level: 1 | 2 | 3 }
+  /** `language`: the word the HTML names the code's language with, or empty. */
+  | { type: 'CODEBLOCK'; language: string }
+  /** `href`: the address the HTML writes (percent-encoded), or null where it is dropped as unsafe. */
+  | { type: 'URL' | 'IMAGE' | 'VIDEO'; href: string | null }
+  /** `emoji`: what the name shows, or null for a name the renderers do not know (it shows as typed). */
+  | { type: 'EMOJI'; emoji: string | null }
+);
+
+/**
+ * The document's markup read as the renderers read it: every object but plain characters and line
+ * breaks, in document order, with its range (UTF-16 code units of a string, or bytes of a
+ * Uint8Array). A header's inline objects follow it and lie within it. This is what an editor
+ * highlights, folds and lists, and it agrees with the rendering because it is the same scan.
+ * @throws {TypeError} on a lone surrogate, ill-formed UTF-8 or a NUL, naming the offset.
+ */
+export function outline(text: Text): OutlineObject[];
+
+/** Every emoji name the renderers know with its emoji, `[name, emoji]` pairs sorted by name. */
+export function emojis(): ReadonlyArray<readonly [string, string]>;
+
 export interface TextOptions extends ReadingOptions {
   /**
    * A link's address after its text, `docs (https://example.org/docs)`, where the text does not

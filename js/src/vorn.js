@@ -14,5 +14,5 @@ const wasmBase64 = '__VORN_WASM_BASE64__';
 
 const { instance } = await WebAssembly.instantiate(decodeBase64(wasmBase64), imports);
 export const {
-  check, parse, renderHtml, renderJson, renderText, createStream, streamInto, memoryUsage, version,
+  check, emojis, outline, parse, renderHtml, renderJson, renderText, createStream, streamInto, memoryUsage, version,
 } = createVorn(instance);

@@ -54,7 +54,7 @@ test('required from CommonJS, ready at once', () => {
   const { version } = JSON.parse(readFileSync(join(scratch, 'node_modules/vorn/package.json'), 'utf8'));
   assert.deepEqual(out, ['<h1>Hi <em>you</em></h1>\n',
                          [{ type: 'CHAR', char: 'é', begin: 0, end: 1 }, { type: 'NL', begin: 1, end: 1 }], version,
-                         ['check', 'createStream', 'memoryUsage', 'parse', 'renderHtml', 'renderJson', 'renderText',
+                         ['check', 'createStream', 'emojis', 'memoryUsage', 'outline', 'parse', 'renderHtml', 'renderJson', 'renderText',
                           'streamInto', 'version']]);
 });
 

@@ -7,7 +7,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
-import { check, memoryUsage, parse, renderHtml, renderJson, renderText, version } from '../dist/vorn.js';
+import { check, emojis, memoryUsage, outline, parse, renderHtml, renderJson, renderText, version } from '../dist/vorn.js';
 import { readCases } from './cases.mjs';
 
 const tool = process.env.VORN_RENDER ?? fileURLToPath(new URL('../../out/vorn-render', import.meta.url));
@@ -211,4 +211,34 @@ test('check agrees with vorn-render --check --format json on every document', ()
       .map((line) => { const { file, ...rest } = JSON.parse(line); return rest; });
     assert.deepEqual(check(bytes), expected, where);
   }
+});
+
+test('outline: the objects parse gives but plain characters and line breaks, on every document', () => {
+  for (const [where, input] of documents) {
+    let expected;
+    try {
+      expected = parse(input, { sourcepos: true }).filter((o) => o.type !== 'CHAR' && o.type !== 'NL');
+    } catch {
+      assert.throws(() => outline(input), TypeError, where);
+      continue;
+    }
+    const found = outline(input);
+    assert.deepEqual(found.map((o) => [o.type, o.begin, o.end]), expected.map((o) => [o.type, o.begin, o.end]), where);
+    found.forEach((o, i) => { if (o.type === 'HEADER') assert.equal(o.level, expected[i].level, where); });
+  }
+});
+
+test('outline: what an editor shows of each object, positions in the units of what was passed', () => {
+  const text = '# é *a* :tada: :nope:\n```py! x\n```\n```js\n```\n[a](https://x.org/a b) [j](javascript:x) www.y.org\n![i](p.png)\n';
+  const found = outline(text);
+  assert.deepEqual(found.map((o) => o.type), ['HEADER', 'ITALIC', 'EMOJI', 'EMOJI', 'CODEBLOCK', 'CODEBLOCK', 'URL', 'URL', 'URL', 'IMAGE']);
+  assert.deepEqual(found.slice(0, 4).map((o) => [o.begin, o.end, o.level ?? o.emoji]), [[0, 21, 1], [4, 7, undefined], [8, 14, '🎉'], [15, 21, null]]);
+  assert.deepEqual(found.slice(4, 6).map((o) => o.language), ['', 'js']);
+  // The address as the HTML writes it, or null where the HTML drops it.
+  assert.deepEqual(found.slice(6).map((o) => o.href), ['https://x.org/a%20b', null, 'https://www.y.org', 'p.png']);
+  assert.deepEqual(outline(new TextEncoder().encode('é *a*\n')).map((o) => [o.begin, o.end]), [[3, 6]]);
+  assert.throws(() => outline('a\0b'), /NUL character at index 1/);
+  const table = emojis();
+  assert.ok(table.length > 1000 && table.some(([n, e]) => n === 'smile' && e === '😄'));
+  assert.ok(table.every(([n], i) => i === 0 || table[i - 1][0] < n), 'sorted by name');
 });

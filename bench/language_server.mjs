@@ -72,7 +72,7 @@ function open(client, uri, text, languageId) {
   return published;
 }
 
-// A keystroke: `text` inserted at the start of line `line`, as an editor sends it.
+// An edit: `text` inserted at the start of line `line`, as an editor sends it.
 function type(client, uri, line, text) {
   const v = version++;
   client.notify('textDocument/didChange', {
@@ -82,18 +82,32 @@ function type(client, uri, line, text) {
   return v;
 }
 
+// Keystrokes at the start of the middle line, `inserts` in turn ('' takes
+// the last one back out): the time until the diagnostics of each had arrived
+// whole, and until the client had parsed them too.
 async function keystrokes(client, uri, text, inserts) {
   const middle = text.slice(0, text.length >> 1).split('\n').length - 1;
-  const times = [];
+  const arrived = [];
+  const parsed = [];
+  let last = '';
   for (let r = 0; r < rounds; r++) {
     for (const insert of inserts) {
       const t0 = performance.now();
-      const v = type(client, uri, middle, insert);
-      await client.diagnostics(uri, v);
-      times.push(performance.now() - t0);
+      const v = version++;
+      const published = client.next((m) => m.method === 'textDocument/publishDiagnostics' && m.params.version === v);
+      const end = insert === '' ? { line: middle + (last.match(/\n/g) ?? []).length, character: last.length - last.lastIndexOf('\n') - 1 }
+                                : { line: middle, character: 0 };
+      client.notify('textDocument/didChange', {
+        textDocument: { uri, version: v },
+        contentChanges: [{ range: { start: { line: middle, character: 0 }, end }, text: insert }],
+      });
+      last = insert;
+      const m = await published;
+      arrived.push(m.receivedAt - t0);
+      parsed.push(performance.now() - t0);
     }
   }
-  return median(times);
+  return [median(arrived), median(parsed)];
 }
 
 async function requestAfterEdit(client, uri, text, method, keep) {
@@ -131,11 +145,15 @@ const report = (what, value) => {
     const text = document(size);
     await open(server, uri, text, 'vorn');
     // Typing a character, then taking it back (a range delete), alternately.
-    keystroke[name] = await keystrokes(server, uri, text, ['x', '']);
-    report(`keystroke to diagnostics, ${name} (ms, median)`, ms(keystroke[name]));
+    const [arrived, parsed] = await keystrokes(server, uri, text, ['x', '']);
+    keystroke[name] = arrived;
+    report(`keystroke to diagnostics arrived (parsed by the client), ${name} (ms, median)`, `${ms(arrived)} (${ms(parsed)})`);
+    const [enter, enterParsed] = await keystrokes(server, uri, text, ['\n', '']);
+    report(`a line break typed and taken back, ${name} (ms, median)`, `${ms(enter)} (${ms(enterParsed)})`);
     if (size === 1_000_000) {
-      report('worst case, 1 MB: a keystroke that opens and one that closes a code block (ms, median)',
-             ms(await keystrokes(server, uri, text, ['```\n', '```\n'])));
+      const [worst, worstParsed] = await keystrokes(server, uri, text, ['```\n', '']);
+      report('worst case, 1 MB: a code fence typed (the rest of the text now in its block) and taken back (ms, median)',
+             `${ms(worst)} (${ms(worstParsed)})`);
     }
     server.notify('textDocument/didClose', { textDocument: { uri } });
   }

@@ -39,21 +39,27 @@ function templateOf(c: Chunk, encoding: Encoding, ignore: ReadonlySet<string>, i
   return t;
 }
 
+/** A chunk's diagnostics as JSON with its lines filled in for its first line `base`. */
+function chunkJson(c: Chunk, base: number, encoding: Encoding, ignore: ReadonlySet<string>, ignoreKey: string): string {
+  const key = `diagnostics-json:${encoding}:${ignoreKey}`;
+  const kept = c.derived.get(key) as { base: number; json: string } | undefined;
+  if (kept !== undefined && kept.base === base) return kept.json;
+  const t = templateOf(c, encoding, ignore, ignoreKey);
+  let json = t.texts[0];
+  for (let i = 0; i < t.lines.length; i++) json += String(base + t.lines[i]) + t.texts[i + 1];
+  c.derived.set(key, { base, json });
+  return json;
+}
+
 /** The document's diagnostics, but those whose code is in `ignore`, as the JSON text of their array. */
 export function diagnosticsJson(doc: VornDocument, encoding: Encoding, ignore: ReadonlySet<string>): string {
   const ignoreKey = [...ignore].sort().join(',');
-  const out: string[] = ['['];
-  let any = false;
+  const parts: string[] = [];
   for (const place of doc.each()) {
-    const t = templateOf(place.chunk, encoding, ignore, ignoreKey);
-    if (t.lines.length === 0) continue;
-    if (any) out.push(',');
-    any = true;
-    out.push(t.texts[0]);
-    for (let i = 0; i < t.lines.length; i++) out.push(String(place.line + t.lines[i]), t.texts[i + 1]);
+    const json = chunkJson(place.chunk, place.line, encoding, ignore, ignoreKey);
+    if (json !== '') parts.push(json);
   }
-  out.push(']');
-  return out.join('');
+  return `[${parts.join(',')}]`;
 }
 
 /**

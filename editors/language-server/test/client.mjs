@@ -12,21 +12,36 @@ export class Client {
     this.requestHandlers = new Map();
     this.stderr = '';
     this.buffer = Buffer.alloc(0);
+    this.pieces = [];
+    this.piecesLength = 0;
+    this.wanted = 0;
     this.process.stdout.on('data', (data) => this.read(data));
     this.process.stderr.on('data', (data) => { this.stderr += data; });
     this.exited = new Promise((resolve) => this.process.on('exit', (code, signal) => resolve({ code, signal })));
   }
 
   read(data) {
-    this.buffer = Buffer.concat([this.buffer, data]);
+    // A long message comes in many pieces: they are joined once it is whole.
+    this.pieces.push(data);
+    this.piecesLength += data.length;
+    if (this.piecesLength < this.wanted) return;
+    this.buffer = Buffer.concat([this.buffer, ...this.pieces]);
+    this.pieces = [];
+    this.piecesLength = 0;
+    this.wanted = 0;
     for (;;) {
       const headerEnd = this.buffer.indexOf('\r\n\r\n');
       if (headerEnd === -1) return;
       const length = Number(/Content-Length: (\d+)/i.exec(this.buffer.subarray(0, headerEnd).toString())[1]);
-      if (this.buffer.length < headerEnd + 4 + length) return;
+      if (this.buffer.length < headerEnd + 4 + length) {
+        this.wanted = headerEnd + 4 + length - this.buffer.length;
+        return;
+      }
+      // When the message had arrived whole, before the client reads it.
+      const receivedAt = performance.now();
       const body = this.buffer.subarray(headerEnd + 4, headerEnd + 4 + length).toString('utf8');
       this.buffer = this.buffer.subarray(headerEnd + 4 + length);
-      this.dispatch(JSON.parse(body));
+      this.dispatch(Object.assign(JSON.parse(body), { receivedAt }));
     }
   }
 

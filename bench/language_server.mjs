@@ -7,12 +7,14 @@
 //
 //   node bench/language_server.mjs [ROUNDS] [CORPUS_FILE]
 //
-// Needs editors/language-server built (node build.mjs) and its node_modules
-// (the Markdown server and markdown-it are pinned there). CORPUS_FILE
+// Needs editors/language-server built (node build.mjs) and the editors'
+// workspace installed (npm ci in editors/: the Markdown server and
+// markdown-it are pinned there). CORPUS_FILE
 // defaults to ../shared/corpus/prose-ascii.txt.xz, read with xz.
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Client } from '../editors/language-server/test/client.mjs';
 
@@ -51,7 +53,8 @@ async function vornServer() {
 // VS Code's Markdown server, answered as VS Code answers it: the client
 // parses with markdown-it when the server asks (markdown/parse).
 async function markdownServer(current) {
-  const client = new Client(process.execPath, [`${lsDir}/node_modules/vscode-markdown-languageserver/dist/node/workerMain.js`, '--stdio']);
+  const markdownDir = dirname(createRequire(`${lsDir}/package.json`).resolve('vscode-markdown-languageserver/package.json'));
+  const client = new Client(process.execPath, [`${markdownDir}/dist/node/workerMain.js`, '--stdio']);
   const md = new MarkdownIt({ html: true, linkify: true });
   client.onRequest('markdown/parse', ({ text }) => md.parse(text ?? current.text, {}));
   client.onRequest('markdown/findMarkdownFilesInWorkspace', () => []);

@@ -7,6 +7,7 @@
 import { build } from 'esbuild';
 import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -16,7 +17,9 @@ if (!existsSync(join(js, 'vorn.js'))) {
   console.error('vorn-language-server: build the vorn package first (js/build.sh)');
   process.exit(1);
 }
-execFileSync(process.execPath, [join(here, 'node_modules', 'typescript', 'bin', 'tsc'), '-p', here], { stdio: 'inherit' });
+// The workspace's packages are installed in editors/node_modules.
+const tsc = join(dirname(createRequire(import.meta.url).resolve('typescript/package.json')), 'bin', 'tsc');
+execFileSync(process.execPath, [tsc, '-p', here], { stdio: 'inherit' });
 const common = { bundle: true, logLevel: 'warning', legalComments: 'none', absWorkingDir: here };
 await build({
   ...common,

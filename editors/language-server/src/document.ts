@@ -133,8 +133,19 @@ export class VornDocument {
     this.changed();
   }
 
-  /** The first line start after offset `from` where a chunk may start, or -1. */
+  /**
+   * The first line start after offset `from` where a chunk may start, or -1:
+   * after an empty line where one comes within half a chunk, so that the
+   * preview's pieces (which meet only there) are about as small as chunks.
+   */
   private cutAfter(text: string, from: number): number {
+    const empty = /\n\r?\n/g;
+    empty.lastIndex = from;
+    for (let m = empty.exec(text); m !== null && m.index < from + (this.chunkSize >> 1); m = empty.exec(text)) {
+      const cut = m.index + m[0].length;
+      if (cut < text.length && text.charCodeAt(cut) !== 0xfeff) return cut;
+      empty.lastIndex = m.index + 1;
+    }
     for (let nl = text.indexOf('\n', from); nl !== -1 && nl + 1 < text.length; nl = text.indexOf('\n', nl + 1)) {
       // A byte-order mark is dropped only at the very start of a text:
       // a chunk that began with one would read differently.

@@ -16,6 +16,7 @@ import { diagnosticsJson, quickFixes, RawJson } from './diagnostics.js';
 import { VornDocument } from './document.js';
 import { documentLinks, hover } from './links.js';
 import { offsetAt, type Encoding } from './positions.js';
+import { PreviewPieces } from './preview.js';
 import { documentSymbols, foldingRanges } from './structure.js';
 import { legend, semanticTokens, TokenResults } from './tokens.js';
 
@@ -185,6 +186,16 @@ export function startServer(connection: Connection, options: ServerOptions = {})
     if (doc === undefined) return null;
     const text = doc.text;
     return { html: renderHtml(encoding === 'utf-16' ? text : new TextEncoder().encode(text), { sourcepos: true }) };
+  });
+
+  // The same in pieces, for a page that keeps the HTML it has: params
+  // `{textDocument: {uri}, have: [ids]}`, the answer `{pieces: [{id, base,
+  // html?}]}` in document order, `html` left out for the pieces in `have`.
+  const pieces = new PreviewPieces();
+  connection.onRequest('vorn/previewPieces', (params: { textDocument: { uri: string }; have?: number[] }) => {
+    const doc = documentOf(params.textDocument.uri);
+    if (doc === undefined) return null;
+    return { pieces: pieces.pieces(doc, encoding, new Set(params.have ?? [])) };
   });
 
   connection.listen();

@@ -210,6 +210,8 @@ describe('a session', () => {
     await change(client, 8000, [{ text }]);
     const { html } = await client.request('vorn/preview', { textDocument: { uri } });
     assert.equal(html, renderHtml(text, { sourcepos: true }));
+    const { pieces } = await client.request('vorn/previewPieces', { textDocument: { uri } });
+    assert.equal(joinPieces(pieces), html);
   });
 
   test('a text no renderer takes gets an error where it stops, and loses nothing', async () => {
@@ -225,6 +227,12 @@ describe('a session', () => {
     assert.equal(html, renderHtml('fine\nbad  here\n', { sourcepos: true }));
   });
 });
+
+// The pieces' HTML one after the other, their positions moved to the document's.
+function joinPieces(pieces, known = new Map()) {
+  return pieces.map(({ id, base, html }) => (html ?? known.get(id)).replace(/ data-sourcepos="(\d+)-(\d+)"/g,
+    (_, b, e) => ` data-sourcepos="${Number(b) + base}-${Number(e) + base}"`)).join('');
+}
 
 function decode(data) {
   const out = [];
@@ -267,6 +275,7 @@ test('a document in small chunks reads as the whole text through random edits', 
   const next = (n) => (seed = (seed * 1103515245 + 12345) % 2147483648) % n;
   const random = (n) => Array.from({ length: n }, () => pieces[next(pieces.length)]).join('');
   let text = random(120);
+  let mostPieces = 0;
   await Promise.all([open(small, text), open(whole, text)]);
   const compare = async (version, where) => {
     for (const method of ['textDocument/documentSymbol', 'textDocument/foldingRange', 'textDocument/semanticTokens/full',
@@ -291,8 +300,19 @@ test('a document in small chunks reads as the whole text through random edits', 
     const where = `after edit ${version}: ${JSON.stringify(text)}`;
     assert.deepEqual(shape(a), expectedDiagnostics(text), where);
     assert.deepEqual(shape(b), shape(a), where);
-    if (version % 10 === 0) await compare(version, where);
+    if (version % 10 === 0) {
+      await compare(version, where);
+      // The preview in pieces is the preview; pieces the client has come without their HTML.
+      const { pieces } = await small.request('vorn/previewPieces', { textDocument: { uri } });
+      assert.equal(joinPieces(pieces), renderHtml(text, { sourcepos: true }), where);
+      mostPieces = Math.max(mostPieces, pieces.length);
+      const known = new Map(pieces.map((p) => [p.id, p.html]));
+      const again = await small.request('vorn/previewPieces', { textDocument: { uri }, have: [...known.keys()] });
+      assert.ok(again.pieces.every((p) => p.html === undefined), where);
+      assert.equal(joinPieces(again.pieces, known), renderHtml(text, { sourcepos: true }), where);
+    }
   }
+  assert.ok(mostPieces >= 4, `the preview came in ${mostPieces} pieces at most`);
   } finally {
     await Promise.all([small.close(), whole.close()]);
   }

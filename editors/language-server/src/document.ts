@@ -276,7 +276,7 @@ export class VornDocument {
           c = this.chunks[i];
         }
       }
-      if (c.text.length > 4 * this.chunkSize) this.split(i);
+      if (c.text.length > 4 * this.chunkSize && c.derived.get('uncut') !== true) this.split(i);
     }
     return read;
   }
@@ -301,7 +301,11 @@ export class VornDocument {
       cuts.push(cut);
       at = cut + this.chunkSize;
     }
-    if (cuts.length === 0) return;
+    if (cuts.length === 0) {
+      // One long block: it stays whole until it changes, not looked at again each time.
+      c.derived.set('uncut', true);
+      return;
+    }
     const findings = [...(c.findings ?? [])].sort((a, b) => a.begin - b.begin);
     const pieces: Chunk[] = [];
     let from = 0;

@@ -34,6 +34,8 @@ await build({
   ...common,
   entryPoints: ['src/worker.ts'],
   outfile: 'dist/worker.js',
+  // A page loads it over the network: small. (The stdio server stays readable for its stack traces.)
+  minify: true,
   platform: 'browser',
   format: 'esm',
   target: 'es2022',

@@ -8,4 +8,6 @@ const wasmBase64 = '__VORN_WASM_BASE64__';
 
 /*__VORN_API__*/
 
-module.exports = createVorn(new WebAssembly.Instance(new WebAssembly.Module(decodeBase64(wasmBase64)), imports));
+// The module is deflated: inflated once, at load.
+const wasmBytes = require('node:zlib').inflateSync(decodeBase64(wasmBase64));
+module.exports = createVorn(new WebAssembly.Instance(new WebAssembly.Module(wasmBytes), imports));

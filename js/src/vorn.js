@@ -12,7 +12,10 @@ const wasmBase64 = '__VORN_WASM_BASE64__';
 
 /*__VORN_API__*/
 
-const { instance } = await WebAssembly.instantiate(decodeBase64(wasmBase64), imports);
+// The module is deflated: inflated once, at load.
+const wasmBytes = await new Response(
+  new Blob([decodeBase64(wasmBase64)]).stream().pipeThrough(new DecompressionStream('deflate'))).arrayBuffer();
+const { instance } = await WebAssembly.instantiate(wasmBytes, imports);
 export const {
   check, emojis, outline, parse, renderHtml, renderJson, renderText, createStream, streamInto, memoryUsage, version,
 } = createVorn(instance);

@@ -63,7 +63,7 @@ const times = await withPage(page, dist, async (p) => {
   return p.evaluate(() => window.vornEditor.keyTimes.slice(3).map((k) => [k.shown, k.painted]));
 }, { width: 1400, height: 900 }, { init });
 
-const gz = (f) => gzipSync(readFileSync(`${dist}${f}`), { level: 9 }).length / 1024;
+const gz = (f) => gzipSync(readFileSync(`${dist}${f}`), { level: 9 }).length / 1000;
 console.log(`document: ${(text.length / 1e6).toFixed(2)} M characters of ${corpusFile.split('/').pop()}`);
 for (const [what, i] of [['keystroke to preview updated', 0], ['keystroke to the next frame drawn', 1]]) {
   const xs = times.map((t) => t[i]);
@@ -72,4 +72,4 @@ for (const [what, i] of [['keystroke to preview updated', 0], ['keystroke to the
 }
 console.log(`gzipped: editor.js ${gz('editor.js').toFixed(1)} KB (CodeMirror, its LSP client and the page), ` +
             `worker.js ${gz('worker.js').toFixed(1)} KB (the server with vorn's WebAssembly), ` +
-            `editor's own code ${(gzipSync(readFileSync(`${root}editors/web/src/main.js`)).length / 1024 + gzipSync(readFileSync(`${root}editors/web/src/preview.js`)).length / 1024).toFixed(1)} KB (unminified)`);
+            `editor's own code ${(gzipSync(readFileSync(`${root}editors/web/src/main.js`)).length / 1000 + gzipSync(readFileSync(`${root}editors/web/src/preview.js`)).length / 1000).toFixed(1)} KB (unminified)`);

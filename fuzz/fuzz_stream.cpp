@@ -54,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   o.unsafe = (pick & 16) != 0;
   o.standalone = (pick & 32) != 0;
   o.links = o.format == vorn::RenderFormat::text && o.standalone;  // text has no page
+  o.merge_text = o.format == vorn::RenderFormat::json && o.standalone;  // nor has JSON
   o.positions = (pick & 64) != 0 ? vorn::PositionUnit::utf16 : vorn::PositionUnit::bytes;
   const std::size_t most = (pick & 128) != 0 ? 3 : 64;
 

@@ -21,8 +21,24 @@ struct JsonRenderer {
   Output* out;
   PositionCounter position;
   std::size_t block_begin = 0;  // an open block's begin, as a position
+  // merge_text: the TEXT object being written, its characters so far.
+  bool run_open = false;
+  std::size_t run_begin = 0;  // as a position
+  std::size_t run_end = 0;    // a byte offset
+
+  // Ends the TEXT object of merge_text, if one is being written.
+  void end_run() {
+    if (!run_open) return;
+    run_open = false;
+    out->put('"');
+    close_at(run_begin, run_end);
+  }
+  // A stream may keep the renderer's state after an object only where no
+  // TEXT object is half written: the next piece might add to it.
+  bool can_memo() const noexcept { return !run_open; }
 
   void open(VobjType type) {
+    end_run();
     out->put("{\"type\":\"");
     out->put(vobj_type_name(type));
     out->put('"');
@@ -56,6 +72,16 @@ struct JsonRenderer {
   }
 
   void on_char(std::string_view ch, Range r) {
+    if (options.merge_text) {
+      if (!run_open) {
+        run_open = true;
+        out->put("{\"type\":\"TEXT\",\"text\":\"");
+        if (options.sourcepos) run_begin = position(r.begin);
+      }
+      put_json_chars(*out, ch);
+      run_end = r.end;
+      return;
+    }
     // Most objects are characters that need no escape: their line is
     // written in one piece.
     static constexpr std::string_view head = "{\"type\":\"CHAR\",\"char\":\"";
@@ -127,12 +153,13 @@ struct JsonRenderer {
     close(r);
   }
   void on_newline(Range r) {
+    end_run();
     if (!options.sourcepos) return out->put("{\"type\":\"NL\"}\n");
     open(VobjType::NL);
     close(r);
   }
-  void finish() {}
-  void settle() {}  // nothing is gathered between objects
+  void finish() { end_run(); }
+  void settle() {}  // a TEXT object goes on until an object that is no character
 
   static JsonRenderer make(const RenderOptions& options, Output* out) {
     return JsonRenderer{{}, options, out, PositionCounter({}, options.positions)};
@@ -149,6 +176,7 @@ struct JsonRenderer {
 void render_json(std::string_view text, const RenderOptions& options, Output& out) {
   JsonRenderer renderer{text, options, &out, PositionCounter(text, options.positions)};
   scan_valid(text, renderer, reading_of(options));
+  renderer.finish();
 }
 
 std::unique_ptr<StreamImpl> make_json_stream(const RenderOptions& options, RenderSink sink) {

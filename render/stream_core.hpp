@@ -257,6 +257,9 @@ class StreamCore final : public StreamImpl {
       if (!plain.empty() && detail::is_inline_marker(static_cast<unsigned char>(plain.back())) &&
           window[w.end] == plain.back())
         return;
+      if constexpr (requires { r.can_memo(); }) {
+        if (!r.can_memo()) return;  // a point further on may do
+      }
       r.settle();
       memo->end = w.end;
       memo->out_size = core.tail_out_.buffered().size();

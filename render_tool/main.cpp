@@ -44,7 +44,7 @@ namespace {
 constexpr const char* usage_line =
     "usage: vorn-render [-t html|json|text] [--standalone] [--title TEXT] [--css URL]\n"
     "                   [--lang TAG] [--sourcepos] [--unsafe] [--exact] [--links]\n"
-    "                   [--read-size N]\n"
+    "                   [--merge-text] [--read-size N]\n"
     "                   [-o FILE] [FILE...]\n"
     "       vorn-render --check [--format text|json] [--ignore CODE,...]\n"
     "                   [--fail-on error|warning|info] [FILE...]\n"
@@ -63,6 +63,7 @@ constexpr const char* help_text =
     "      --exact       the language's exact reading: every ':' opens an emoji, every '['\n"
     "                    a link (by default colons and brackets in prose stay text)\n"
     "      --links       text: a link's address after its text, as in \"docs (https://...)\"\n"
+    "      --merge-text  json: a line's consecutive plain characters as one TEXT object\n"
     "      --read-size N read the input in pieces of at most N bytes (default 65536)\n"
     "  -o, --output FILE write to FILE instead of standard output\n"
     "\n"
@@ -194,6 +195,7 @@ int run(int argc, char** argv) {
     opt_unsafe,
     opt_exact,
     opt_links,
+    opt_merge_text,
     opt_read_size,
     opt_version,
     opt_check,
@@ -212,6 +214,7 @@ int run(int argc, char** argv) {
       {"unsafe", no_argument, nullptr, opt_unsafe},
       {"exact", no_argument, nullptr, opt_exact},
       {"links", no_argument, nullptr, opt_links},
+      {"merge-text", no_argument, nullptr, opt_merge_text},
       {"read-size", required_argument, nullptr, opt_read_size},
       {"output", required_argument, nullptr, 'o'},
       {"help", no_argument, nullptr, 'h'},
@@ -269,6 +272,9 @@ int run(int argc, char** argv) {
         break;
       case opt_exact:
         options.exact = true;
+        break;
+      case opt_merge_text:
+        options.merge_text = true;
         break;
       case opt_links:
         options.links = true;
@@ -335,6 +341,8 @@ int run(int argc, char** argv) {
   std::vector<const char*> files(argv + optind, argv + argc);
   if (files.empty()) files.push_back("-");
   if (check_options && !checking) return usage_error("--format, --ignore and --fail-on go with --check");
+  if (options.merge_text && options.format != vorn::RenderFormat::json)
+    return usage_error("--merge-text goes with -t json");
   if (checking) {
     if (output != nullptr) return usage_error("--check writes to standard output: -o does not go with it");
     return vorn::render_tool::check_files(files, check_run);

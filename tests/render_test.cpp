@@ -268,6 +268,60 @@ TEST(Rendering, PositionsCountTheCallersUnit) {
 
 // The page's language tag: written as given when well-formed, refused by
 // every interface otherwise, before anything is written.
+// merge_text: each line's runs of CHAR objects as one TEXT object, its text
+// their characters and its range from the first one's begin to the last
+// one's end; every other object as it was.
+TEST(Rendering, MergeTextJoinsEachRunOfCharacters) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"ab *c* d\\*e\n",
+       "{\"type\":\"TEXT\",\"text\":\"ab \",\"begin\":0,\"end\":3}\n"
+       "{\"type\":\"ITALIC\",\"text\":\"c\",\"begin\":3,\"end\":6}\n"
+       "{\"type\":\"TEXT\",\"text\":\" d*e\",\"begin\":6,\"end\":11}\n"
+       "{\"type\":\"NL\",\"begin\":11,\"end\":12}\n"},
+      {"# T\xC3\xA9\n\"q\"",
+       "{\"type\":\"HEADER\",\"level\":1,\"text\":\"T\xC3\xA9\",\"begin\":0,\"end\":5}\n"
+       "{\"type\":\"TEXT\",\"text\":\"T\xC3\xA9\",\"begin\":2,\"end\":5}\n"
+       "{\"type\":\"NL\",\"begin\":5,\"end\":6}\n"
+       "{\"type\":\"TEXT\",\"text\":\"\\\"q\\\"\",\"begin\":6,\"end\":9}\n"
+       "{\"type\":\"NL\",\"begin\":9,\"end\":9}\n"},
+      {"```\ncode\n```\n", "{\"type\":\"CODEBLOCK\",\"language\":\"\",\"code\":\"code\\n\",\"begin\":0,\"end\":12}\n"
+                            "{\"type\":\"NL\",\"begin\":3,\"end\":4}\n"},
+  };
+  for (const Case& c : cases) {
+    vorn::RenderOptions o;
+    o.format = vorn::RenderFormat::json;
+    o.sourcepos = true;
+    o.merge_text = true;
+    EXPECT_EQ(vorn::render_to_string(c.in, o), c.out) << c.in;
+  }
+  // On every case document: the TEXT objects are the CHAR runs, joined.
+  for (const auto& rc : vorn::test::read_render_cases(VORN_CASES_DIR "/rendering.txt")) {
+    vorn::RenderOptions o;
+    o.format = vorn::RenderFormat::json;
+    const std::string chars = vorn::render_to_string(rc.input, o);
+    o.merge_text = true;
+    std::string joined;
+    std::string run;
+    std::size_t from = 0;
+    for (std::size_t nl = chars.find('\n'); nl != std::string::npos; from = nl + 1, nl = chars.find('\n', from)) {
+      const std::string_view line(chars.data() + from, nl - from);
+      constexpr std::string_view head = "{\"type\":\"CHAR\",\"char\":\"";
+      if (line.substr(0, head.size()) == head) {
+        run.append(line.substr(head.size(), line.size() - head.size() - 2));
+        continue;
+      }
+      if (!run.empty()) joined += "{\"type\":\"TEXT\",\"text\":\"" + run + "\"}\n";
+      run.clear();
+      joined.append(line).append("\n");
+    }
+    EXPECT_EQ(vorn::render_to_string(rc.input, o), joined) << rc.input;
+  }
+}
+
 TEST(Rendering, LanguageTagIsCheckedEverywhere) {
   const char* good[] = {"en",        "pt-BR",     "zh-Hant-TW", "de-CH-1996",
                         "x-klingon", "sgn-BE-FR", "EN-gb"};
@@ -398,7 +452,7 @@ TEST(RenderTool, WriteErrorIsReported) {
 TEST(RenderTool, UsageErrorsGiveTheUsageAndStatus2) {
   const std::vector<std::vector<std::string>> calls = {
       {VORN_RENDER_EXE, "-t", "pdf"}, {VORN_RENDER_EXE, "--bogus"}, {VORN_RENDER_EXE, "-t"},
-      {VORN_RENDER_EXE, "-x"}};
+      {VORN_RENDER_EXE, "-x"}, {VORN_RENDER_EXE, "--merge-text"}};
   for (const auto& args : calls) {
     const auto r = vorn::test::run_program(args);
     EXPECT_EQ(r.status, 2) << args[1];

@@ -113,6 +113,13 @@ const std::vector<Variant>& variants() {
                                       o.sourcepos = true;
                                       o.positions = PositionUnit::utf16;
                                     })},
+      {"json merge_text", make(RenderFormat::json, [](auto& o) { o.merge_text = true; })},
+      {"json merge_text sourcepos utf16 exact", make(RenderFormat::json,
+                                                     [](auto& o) {
+                                                       o.merge_text = o.sourcepos = o.exact = true;
+                                                       o.positions = PositionUnit::utf16;
+                                                     })},
+      {"json merge_text sourcepos", make(RenderFormat::json, [](auto& o) { o.merge_text = o.sourcepos = true; })},
       {"text", make(RenderFormat::text)},
       {"text exact", make(RenderFormat::text, [](auto& o) { o.exact = true; })},
   };

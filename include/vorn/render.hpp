@@ -97,6 +97,11 @@ struct RenderOptions {
   // without "http://" or "https://") and the address is not dropped (see
   // `unsafe`): for notifications and mail, which keep where a link goes.
   bool links = false;
+  // json: consecutive plain characters of a line as one object,
+  // {"type":"TEXT","text":"..."} (with "begin" and "end", its range from its
+  // first character's start to its last one's end, escapes' backslashes
+  // included), instead of one CHAR each: lighter for a renderer of one's own.
+  bool merge_text = false;
 };
 
 // Where the output goes: `write(context, bytes, size)` is called with each

@@ -117,7 +117,8 @@ function createVorn(instance) {
     // Positions index what the caller holds: a string's UTF-16 code units,
     // or the bytes of a Uint8Array.
     const flags = (options.standalone ? 1 : 0) | (options.sourcepos ? 2 : 0) | (options.unsafe ? 4 : 0) |
-                  (typeof text === 'string' ? 8 : 0) | (options.exact ? 16 : 0) | (options.links ? 32 : 0);
+                  (typeof text === 'string' ? 8 : 0) | (options.exact ? 16 : 0) | (options.links ? 32 : 0) |
+                  (options.mergeText ? 64 : 0);
     const [ptr, len] = copyIn(text, 'the text');
     let title = [0, 0];
     let css = [0, 0];
@@ -162,7 +163,7 @@ function createVorn(instance) {
       throw new TypeError(`vorn: format must be 'html', 'json' or 'text', not ${JSON.stringify(String(format))}`);
     }
     const flags = (options.sourcepos ? 2 : 0) | (options.unsafe ? 4 : 0) | (options.exact ? 16 : 0) |
-                  (options.links ? 32 : 0);
+                  (options.links ? 32 : 0) | (options.mergeText && format === 'json' ? 64 : 0);
     let box = 0;          // created by the first piece, which says what positions count
     let strings = null;   // whether the pieces are strings (true) or bytes (false)
     let held = '';        // a high surrogate that ended the last string piece
@@ -485,7 +486,8 @@ function createVorn(instance) {
     /** The document's objects, in order, shaped like the JSON Lines output. */
     parse(text, options = {}) {
       // The module writes the JSON Lines objects as one array.
-      return JSON.parse(render(text, FORMAT.jsonArray, { sourcepos: options?.sourcepos, exact: options?.exact }));
+      return JSON.parse(render(text, FORMAT.jsonArray,
+                               { sourcepos: options?.sourcepos, exact: options?.exact, mergeText: options?.mergeText }));
     },
     /** The document as HTML: a fragment, or a page with `standalone`. */
     renderHtml(text, options = {}) {
@@ -493,7 +495,7 @@ function createVorn(instance) {
     },
     /** The document as JSON Lines, one object a line: what `vorn-render -t json` writes. */
     renderJson(text, options = {}) {
-      return render(text, FORMAT.json, { sourcepos: options?.sourcepos, exact: options?.exact });
+      return render(text, FORMAT.json, { sourcepos: options?.sourcepos, exact: options?.exact, mergeText: options?.mergeText });
     },
     /** The document as plain text: what a reader sees, without markup. */
     renderText(text, options = {}) {

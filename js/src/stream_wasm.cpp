@@ -156,6 +156,7 @@ __attribute__((used)) Box* vjs_stream_new(int format, int flags) {
   if ((flags & 8) != 0) options.positions = vorn::PositionUnit::utf16;
   options.exact = (flags & 16) != 0;
   options.links = (flags & 32) != 0;
+  options.merge_text = (flags & 64) != 0;
   void* memory = std::malloc(sizeof(Box));
   if (memory == nullptr) return nullptr;
   return new (memory) Box(options);

@@ -18,6 +18,8 @@ export type VornObject = Positions &
     | { type: 'NL' }
     | { type: 'HR' }
     | { type: 'CHAR'; char: string }
+    /** With `mergeText`: consecutive plain characters of a line, in place of their CHAR objects. */
+    | { type: 'TEXT'; text: string }
     | { type: 'ITALIC' | 'BOLD' | 'EMPHASIS' | 'STRIKETHROUGH' | 'UNDERLINE'; text: string }
     | { type: 'NOTE' | 'WARNING'; text: string }
     | { type: 'EMOJI'; name: string }
@@ -42,6 +44,11 @@ export interface ReadingOptions {
 export interface ParseOptions extends ReadingOptions {
   /** Add `begin` and `end` to every object. */
   sourcepos?: boolean;
+  /**
+   * Give each line's consecutive plain characters as one `TEXT` object (its range from the first
+   * one's start to the last one's end) instead of one `CHAR` each.
+   */
+  mergeText?: boolean;
 }
 
 export interface HtmlOptions extends ReadingOptions {
@@ -173,6 +180,8 @@ export interface StreamOptions extends ReadingOptions {
   unsafe?: boolean;
   /** text: a link's address after its text, as `renderText` gives it with `links`. */
   links?: boolean;
+  /** json: a line's consecutive plain characters as one `TEXT` object, as `parse` gives them with `mergeText`. */
+  mergeText?: boolean;
 }
 
 /** What a piece changed: the output it made final, and the provisional rest. */

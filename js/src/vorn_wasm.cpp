@@ -67,7 +67,7 @@ __attribute__((used)) void vjs_free(void* p) { std::free(p); }
 
 // Flags: 1 standalone, 2 sourcepos, 4 unsafe, 8 positions in UTF-16 code
 // units (the text came from a JavaScript string), 16 the exact reading, 32 text with links'
-// addresses. Format: 0 html, 1 json,
+// addresses, 64 json with plain characters merged into TEXT objects. Format: 0 html, 1 json,
 // 2 text, 3 the JSON lines as one JSON array, for JSON.parse. A null `lang`
 // leaves the default.
 __attribute__((used)) Result* vjs_render(const char* text, std::size_t size, int format, int flags,
@@ -87,6 +87,7 @@ __attribute__((used)) Result* vjs_render(const char* text, std::size_t size, int
   if ((flags & 8) != 0) options.positions = vorn::PositionUnit::utf16;
   options.exact = (flags & 16) != 0;
   options.links = (flags & 32) != 0;
+  options.merge_text = (flags & 64) != 0;
   if (lang != nullptr) options.lang = std::string_view(lang, lang_size);
   options.title = std::string_view(title, title_size);
   options.css = std::string_view(css, css_size);

@@ -7,7 +7,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
-import { check, emojis, memoryUsage, outline, parse, renderHtml, renderJson, renderText, version } from '../dist/vorn.js';
+import { check, createStream, emojis, memoryUsage, outline, parse, renderHtml, renderJson, renderText, version } from '../dist/vorn.js';
 import { readCases } from './cases.mjs';
 
 const tool = process.env.VORN_RENDER ?? fileURLToPath(new URL('../../out/vorn-render', import.meta.url));
@@ -241,4 +241,33 @@ test('outline: what an editor shows of each object, positions in the units of wh
   const table = emojis();
   assert.ok(table.length > 1000 && table.some(([n, e]) => n === 'smile' && e === '😄'));
   assert.ok(table.every(([n], i) => i === 0 || table[i - 1][0] < n), 'sorted by name');
+});
+
+test('mergeText: each line\'s runs of CHAR objects as one TEXT object, in parse, renderJson and a stream', () => {
+  for (const [where, input] of documents) {
+    let chars;
+    try {
+      chars = parse(input, { sourcepos: true });
+    } catch {
+      continue;
+    }
+    const joined = [];
+    for (const o of chars) {
+      const last = joined.at(-1);
+      if (o.type !== 'CHAR') joined.push(o);
+      else if (last?.type === 'TEXT' && last.end === o.begin && last.open) Object.assign(last, { text: last.text + o.char, end: o.end });
+      else joined.push({ type: 'TEXT', text: o.char, begin: o.begin, end: o.end, open: true });
+      // A TEXT object takes only the characters that follow one another with no other object between.
+      if (o.type !== 'CHAR' && last?.open) delete last.open;
+    }
+    for (const o of joined) delete o.open;
+    assert.deepEqual(parse(input, { sourcepos: true, mergeText: true }), joined, where);
+    const lines = renderJson(input, { mergeText: true });
+    assert.equal(lines, joined.map(({ begin, end, ...o }) => `${JSON.stringify(o)}\n`).join('').replace(/\u2028/g, '\\u2028').replace(/\u2029/g, '\\u2029'), where);
+    const stream = createStream({ format: 'json', mergeText: true });
+    let out = '';
+    const bytes = typeof input === 'string' ? new TextEncoder().encode(input) : input;
+    for (let i = 0; i < bytes.length; i += 3) out += stream.push(bytes.subarray(i, i + 3)).committed;
+    assert.equal(out + stream.finish(), lines, where);
+  }
 });

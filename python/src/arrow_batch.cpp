@@ -275,12 +275,13 @@ std::tuple<std::size_t, std::size_t, int> render_arrow(
     nb::handle offsets, nb::handle data, bool large, bool out_large, nb::handle out_offsets,
     nb::handle out_data, std::size_t row, std::size_t used, std::size_t named_from,
     std::size_t threads, std::size_t piece_bytes, bool sourcepos, bool unsafe, bool exact,
-    bool standalone, nb::handle title, nb::handle css, nb::handle lang, bool links) {
+    bool standalone, nb::handle title, nb::handle css, nb::handle lang, bool links, bool merge_text) {
   const RenderFormat f = format == "html"   ? RenderFormat::html
                          : format == "json" ? RenderFormat::json
                                             : RenderFormat::text;
   CallOptions options(f, sourcepos, unsafe, exact, standalone, title, css, lang);
   options.render.links = links;
+  options.render.merge_text = merge_text;
   // As for a str: positions count code points.
   options.render.positions = PositionUnit::code_points;
   const BufferView validity_view(validity), offsets_view(offsets), data_view(data);
@@ -331,7 +332,8 @@ void bind_arrow(nb::module_& m) {
         nb::arg("out_large"), nb::arg("out_offsets"), nb::arg("out_data"), nb::arg("row"),
         nb::arg("used"), nb::arg("named_from"), nb::arg("threads"), nb::arg("piece_bytes"),
         nb::arg("sourcepos"), nb::arg("unsafe"), nb::arg("exact"), nb::arg("standalone"),
-        nb::arg("title").none(), nb::arg("css").none(), nb::arg("lang").none(), nb::arg("links"));
+        nb::arg("title").none(), nb::arg("css").none(), nb::arg("lang").none(), nb::arg("links"),
+        nb::arg("merge_text"));
 }
 
 }  // namespace vorn::py

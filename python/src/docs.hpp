@@ -20,12 +20,17 @@ inline constexpr const char* render_text =
     "the text does not already say it and the address is kept: for notifications and mail.";
 
 inline constexpr const char* render_json_sig =
-    "def render_json(text: str | bytes | bytearray | memoryview, *, sourcepos: bool = False, exact: bool = False) -> str";
-inline constexpr const char* render_json = "The text's objects as JSON Lines, one object a line.";
+    "def render_json(text: str | bytes | bytearray | memoryview, *, sourcepos: bool = False, exact: bool = False, "
+    "merge_text: bool = False) -> str";
+inline constexpr const char* render_json =
+    "The text's objects as JSON Lines, one object a line.\n"
+    "\n"
+    "With ``merge_text``, each line's consecutive plain characters are one ``TEXT`` object (its range\n"
+    "from the first one's start to the last one's end) instead of one ``CHAR`` each.";
 
 inline constexpr const char* parse_sig =
-    "def parse(text: str | bytes | bytearray | memoryview, *, sourcepos: bool = False, exact: bool = False) "
-    "-> list[Object]";
+    "def parse(text: str | bytes | bytearray | memoryview, *, sourcepos: bool = False, exact: bool = False, "
+    "merge_text: bool = False) -> list[Object]";
 inline constexpr const char* parse = "The text's objects in order, as render_json gives them.";
 
 inline constexpr const char* stream =
@@ -40,7 +45,7 @@ inline constexpr const char* stream =
     "the text before the fault is rendered as if it ended there, its rest in the error's ``output``.";
 inline constexpr const char* stream_init_sig =
     "def __init__(self, format: Literal['html', 'json', 'text'] = 'html', *, sourcepos: bool = False, "
-    "unsafe: bool = False, exact: bool = False, links: bool = False) -> None";
+    "unsafe: bool = False, exact: bool = False, links: bool = False, merge_text: bool = False) -> None";
 inline constexpr const char* stream_push_sig = "def push(self, chunk: str | bytes | bytearray | memoryview) -> str";
 inline constexpr const char* stream_push = "Takes the next chunk; returns the output it made final.";
 inline constexpr const char* stream_finish_sig = "def finish(self) -> str";

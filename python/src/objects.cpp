@@ -46,7 +46,8 @@ std::size_t field_of(std::string_view key) {
 // once for the module.
 struct ObjectKinds {
   nb::object type;
-  std::array<nb::object, vobj_type_count> names;
+  // The object types' names, and last "TEXT" (merge_text's runs of characters).
+  std::array<nb::object, vobj_type_count + 1> names;
 };
 
 void object_dealloc(PyObject* self) {
@@ -197,6 +198,7 @@ class LineReader {
     return s;
   }
   static std::size_t type_of(std::string_view name) {
+    if (name == "TEXT") return vobj_type_count;
     for (std::size_t i = 0; i < vobj_type_count; ++i) {
       if (vobj_type_name(static_cast<VobjType>(i)) == name) return i;
     }
@@ -262,9 +264,10 @@ class LineReader {
   const char* end_ = nullptr;
 };
 
-nb::list parse(const ObjectKinds& kinds, nb::handle text, bool sourcepos, bool exact) {
+nb::list parse(const ObjectKinds& kinds, nb::handle text, bool sourcepos, bool exact, bool merge_text) {
   const TextInput input(text);
   CallOptions options(RenderFormat::json, sourcepos, false, exact);
+  options.render.merge_text = merge_text;
   options.render.positions = input.units();
   const std::string_view bytes = input.bytes();
   nb::list objects;
@@ -307,11 +310,15 @@ void bind_objects(nb::module_& m) {
     const std::string name(vobj_type_name(static_cast<VobjType>(i)));
     kinds->names[i] = nb::steal(PyUnicode_InternFromString(name.c_str()));
   }
+  kinds->names[vobj_type_count] = nb::steal(PyUnicode_InternFromString("TEXT"));
   m.attr("Object") = kinds->type;
   m.def(
       "parse",
-      [kinds](nb::handle text, bool sourcepos, bool exact) { return parse(*kinds, text, sourcepos, exact); },
+      [kinds](nb::handle text, bool sourcepos, bool exact, bool merge_text) {
+        return parse(*kinds, text, sourcepos, exact, merge_text);
+      },
       nb::arg("text").none(), nb::kw_only(), nb::arg("sourcepos") = false, nb::arg("exact") = false,
+      nb::arg("merge_text") = false,
       nb::sig(docs::parse_sig), docs::parse);
 }
 

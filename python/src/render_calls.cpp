@@ -113,12 +113,13 @@ void bind_render(nb::module_& m) {
       nb::sig(docs::render_text_sig), docs::render_text);
   m.def(
       "render_json",
-      [](nb::handle text, bool sourcepos, bool exact) {
+      [](nb::handle text, bool sourcepos, bool exact, bool merge_text) {
         CallOptions options(RenderFormat::json, sourcepos, false, exact);
+        options.render.merge_text = merge_text;
         return render_one(text, options);
       },
       nb::arg("text").none(), nb::kw_only(), nb::arg("sourcepos") = false, nb::arg("exact") = false,
-      nb::sig(docs::render_json_sig), docs::render_json);
+      nb::arg("merge_text") = false, nb::sig(docs::render_json_sig), docs::render_json);
 }
 
 }  // namespace vorn::py

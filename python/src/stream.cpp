@@ -50,9 +50,10 @@ struct Busy {
 
 class Stream {
  public:
-  Stream(const std::string& format, bool sourcepos, bool unsafe, bool exact, bool links)
+  Stream(const std::string& format, bool sourcepos, bool unsafe, bool exact, bool links, bool merge_text)
       : options_(format_of(format), sourcepos, unsafe, exact) {
     options_.render.links = links;
+    options_.render.merge_text = merge_text;
   }
 
   // The output this chunk made final. All chunks are str, or all bytes-like:
@@ -192,9 +193,10 @@ class Stream {
 
 void bind_stream(nb::module_& m) {
   nb::class_<Stream>(m, "Stream", docs::stream)
-      .def(nb::init<const std::string&, bool, bool, bool, bool>(), nb::arg("format") = "html",
+      .def(nb::init<const std::string&, bool, bool, bool, bool, bool>(), nb::arg("format") = "html",
            nb::kw_only(), nb::arg("sourcepos") = false, nb::arg("unsafe") = false,
-           nb::arg("exact") = false, nb::arg("links") = false, nb::sig(docs::stream_init_sig))
+           nb::arg("exact") = false, nb::arg("links") = false, nb::arg("merge_text") = false,
+           nb::sig(docs::stream_init_sig))
       .def("push", &Stream::push, nb::arg("chunk").none(), nb::sig(docs::stream_push_sig), docs::stream_push)
       .def_prop_ro("tail", &Stream::tail, "The provisional rendering of what is not final yet.")
       .def("finish", &Stream::finish, nb::sig(docs::stream_finish_sig), docs::stream_finish);

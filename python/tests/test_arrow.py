@@ -141,7 +141,7 @@ def test_the_module_shows_its_api_alone():
     assert dir(vorn.arrow) == ["OBJECT", "parse", "render_html", "render_json", "render_text"]
 
 
-@pytest.mark.parametrize("options", [{}, {"sourcepos": True}, {"exact": True}])
+@pytest.mark.parametrize("options", [{}, {"sourcepos": True}, {"exact": True}, {"merge_text": True, "sourcepos": True}])
 def test_parse_gives_each_rows_objects_as_structs(options):
     keys = [f.name for f in vorn.arrow.OBJECT]
     expected = [

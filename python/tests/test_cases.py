@@ -52,6 +52,26 @@ def test_parse_matches_the_json_lines(case, exact):
         assert (len(text[: s.begin].encode()), len(text[: s.end].encode())) == (b.begin, b.end)
 
 
+@pytest.mark.parametrize("case", RENDERING, ids=lambda c: c.name)
+def test_merge_text_joins_each_run_of_characters(case):
+    """With merge_text: a line's CHAR objects as one TEXT object, in parse, render_json, a stream and Arrow."""
+    text = case.input.decode()
+    joined = []
+    for o in vorn.parse(text, sourcepos=True):
+        last = joined[-1] if joined else None
+        if o.type == "CHAR" and last is not None and last["type"] == "TEXT" and last["end"] == o.begin:
+            last["text"] += o.char
+            last["end"] = o.end
+        else:
+            joined.append({"type": "TEXT", "text": o.char, "begin": o.begin, "end": o.end} if o.type == "CHAR" else o.to_dict())
+    assert [o.to_dict() for o in vorn.parse(text, sourcepos=True, merge_text=True)] == joined, case.where
+    lines = vorn.render_json(text, sourcepos=True, merge_text=True)
+    assert [json.loads(line) for line in lines.splitlines()] == joined, case.where
+    stream = vorn.Stream("json", sourcepos=True, merge_text=True)
+    out = "".join(stream.push(text[i : i + 2]) for i in range(0, len(text), 2)) + stream.finish()
+    assert out == lines, case.where
+
+
 @pytest.mark.parametrize("wide", ["é", "ÿ", "Ā", "€", "\uffff", "𝄞", "\U0010ffff"])
 @pytest.mark.parametrize("widest", ["", "€", "𝄞"])
 def test_output_of_every_width_is_the_str_python_decodes(wide, widest):

@@ -27,8 +27,11 @@ def render_text(text: Text, *, exact: bool = False, links: bool = False) -> str:
     the text does not already say it and the address is kept: for notifications and mail.
     """
 
-def render_json(text: Text, *, sourcepos: bool = False, exact: bool = False) -> str:
-    """The text's objects as JSON Lines, one object a line."""
+def render_json(text: Text, *, sourcepos: bool = False, exact: bool = False, merge_text: bool = False) -> str:
+    """The text's objects as JSON Lines, one object a line.
+
+    With ``merge_text``, each line's consecutive plain characters are one ``TEXT`` object (its range
+    from the first one's start to the last one's end) instead of one ``CHAR`` each."""
 
 def _check_json(text: Text, ignore: Iterable[str]) -> str:
     """The findings of vorn.check, as JSON Lines."""
@@ -61,7 +64,7 @@ class Object:
     def to_dict(self) -> dict[str, Union[str, int]]:
         """The object as its JSON line reads: only the keys it has."""
 
-def parse(text: Text, *, sourcepos: bool = False, exact: bool = False) -> list[Object]:
+def parse(text: Text, *, sourcepos: bool = False, exact: bool = False, merge_text: bool = False) -> list[Object]:
     """The text's objects in order, as render_json gives them."""
 
 class Stream:
@@ -84,6 +87,7 @@ class Stream:
         unsafe: bool = False,
         exact: bool = False,
         links: bool = False,
+        merge_text: bool = False,
     ) -> None: ...
     def push(self, chunk: Text) -> str:
         """Takes the next chunk; returns the output it made final."""
@@ -117,4 +121,5 @@ def _render_arrow(
     css: Optional[str],
     lang: str,
     links: bool,
+    merge_text: bool,
 ) -> tuple[int, int, int]: ...

@@ -58,21 +58,26 @@ def render_html(
     one for each CPU the process may run on. Pass 1 where batches already run in parallel, as in
     Spark's tasks.
     """
-    return _render(array, "html", threads, (sourcepos, unsafe, exact, standalone, title, css, lang, False))
+    return _render(array, "html", threads, (sourcepos, unsafe, exact, standalone, title, css, lang, False, False))
 
 
 def render_text(
     array: Strings, *, exact: bool = False, links: bool = False, threads: Optional[int] = None
 ) -> Strings:
     """Each row as :func:`vorn.render_text` renders it; ``threads`` as for :func:`render_html`."""
-    return _render(array, "text", threads, (False, False, exact, False, None, None, "en", links))
+    return _render(array, "text", threads, (False, False, exact, False, None, None, "en", links, False))
 
 
 def render_json(
-    array: Strings, *, sourcepos: bool = False, exact: bool = False, threads: Optional[int] = None
+    array: Strings,
+    *,
+    sourcepos: bool = False,
+    exact: bool = False,
+    merge_text: bool = False,
+    threads: Optional[int] = None,
 ) -> Strings:
     """Each row as :func:`vorn.render_json` renders it: JSON Lines, one object a line."""
-    return _render(array, "json", threads, (sourcepos, False, exact, False, None, None, "en", False))
+    return _render(array, "json", threads, (sourcepos, False, exact, False, None, None, "en", False, merge_text))
 
 
 # The struct of one object in `parse`'s lists: the keys of the JSON lines
@@ -95,13 +100,18 @@ OBJECT = pa.struct(
 
 
 def parse(
-    array: Strings, *, sourcepos: bool = False, exact: bool = False, threads: Optional[int] = None
+    array: Strings,
+    *,
+    sourcepos: bool = False,
+    exact: bool = False,
+    merge_text: bool = False,
+    threads: Optional[int] = None,
 ) -> Union[pa.ListArray, pa.ChunkedArray]:
     """Each row's objects, as :func:`vorn.parse` gives them: a list array of :data:`OBJECT` structs.
 
     ``begin`` and ``end`` (with ``sourcepos``) count code points, as for a ``str``.
     """
-    rendered = render_json(array, sourcepos=sourcepos, exact=exact, threads=threads)
+    rendered = render_json(array, sourcepos=sourcepos, exact=exact, merge_text=merge_text, threads=threads)
     if isinstance(rendered, pa.ChunkedArray):
         return pa.chunked_array([_objects_of(c) for c in rendered.chunks], type=pa.list_(OBJECT))
     return _objects_of(rendered)

@@ -35,6 +35,7 @@ async function activate(context) {
     });
     panels.set(key, panel);
     webview.onDidDispose(() => panels.delete(key));
+    panel.follow(editor.document.offsetAt(editor.selection.active));
     panel.refresh();
   };
   context.subscriptions.push(

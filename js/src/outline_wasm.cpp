@@ -16,11 +16,14 @@
 #include "output.hpp"
 #include "positions.hpp"
 #include "url.hpp"
+#include "wasm_output.hpp"
 
 namespace {
 
 using vorn::Range;
 using vorn::VobjType;
+using vorn_wasm::Growing;
+using vorn_wasm::Result;
 namespace rd = vorn::render_detail;
 
 bool append_to(void* context, const char* bytes, std::size_t n) {
@@ -110,22 +113,14 @@ struct OutlineWriter : vorn::IgnoreObjects {
   }
 };
 
-struct Result {
-  std::uint32_t status;  // 0 ok, 1 ill-formed input or NUL, 2 out of memory
-  std::uint32_t invalid_at;
-  char* data;
-  std::uint32_t size;
-};
-
-// The output as a malloc'd copy in `result`, as the render calls hand theirs back.
-Result* hand_back(Result* result, const std::string& s) {
-  char* data = static_cast<char*>(std::malloc(s.size() == 0 ? 1 : s.size()));
-  if (data == nullptr) {
+// `out` handed back in `result` (status 2 when memory ran out on the way).
+Result* hand_back(Result* result, Growing& out, bool ok) {
+  if (!ok) {
+    std::free(out.data);
     *result = Result{2, 0, nullptr, 0};
-    return result;
+  } else {
+    *result = Result{0, 0, out.data, static_cast<std::uint32_t>(out.size)};
   }
-  s.copy(data, s.size());
-  *result = Result{0, 0, data, static_cast<std::uint32_t>(s.size())};
   return result;
 }
 
@@ -143,16 +138,14 @@ __attribute__((used)) Result* vjs_outline(const char* text, std::size_t size, in
     *result = Result{1, static_cast<std::uint32_t>(bad), nullptr, 0};
     return result;
   }
-  std::string json;
-  {
-    rd::Output out(vorn::RenderSink{&json, &append_to});
-    OutlineWriter writer(input, out, (flags & 8) != 0 ? vorn::PositionUnit::utf16 : vorn::PositionUnit::bytes);
-    out.put('[');
-    vorn::scan_valid(input, writer, vorn::Reading::display);
-    out.put(']');
-    out.flush();
-  }
-  return hand_back(result, json);
+  Growing json;
+  rd::Output out(vorn::RenderSink{&json, &Growing::write});
+  OutlineWriter writer(input, out, (flags & 8) != 0 ? vorn::PositionUnit::utf16 : vorn::PositionUnit::bytes);
+  out.put('[');
+  vorn::scan_valid(input, writer, vorn::Reading::display);
+  out.put(']');
+  out.flush();
+  return hand_back(result, json, !out.failed());
 }
 
 // Every emoji name the renderers know and its emoji, as one JSON array of
@@ -160,14 +153,20 @@ __attribute__((used)) Result* vjs_outline(const char* text, std::size_t size, in
 __attribute__((used)) Result* vjs_emoji_table() {
   auto* result = static_cast<Result*>(std::malloc(sizeof(Result)));
   if (result == nullptr) return nullptr;
-  std::string json = "[";
+  Growing json;
+  rd::Output out(vorn::RenderSink{&json, &Growing::write});
+  out.put('[');
   for (std::size_t i = 0; i < rd::emoji_count; ++i) {
     const std::string_view name = rd::emoji_name_at(i);
-    if (i > 0) json += ',';
-    json.append("[\"").append(name).append("\",\"").append(rd::find_emoji(name)).append("\"]");
+    out.put(i == 0 ? "[\"" : ",[\"");
+    out.put(name);
+    out.put("\",\"");
+    out.put(rd::find_emoji(name));
+    out.put("\"]");
   }
-  json += ']';
-  return hand_back(result, json);
+  out.put(']');
+  out.flush();
+  return hand_back(result, json, !out.failed());
 }
 
 }  // extern "C"

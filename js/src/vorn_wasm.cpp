@@ -11,37 +11,12 @@
 #include <vorn/check.hpp>
 #include <vorn/render.hpp>
 
+#include "wasm_output.hpp"
+
 namespace {
 
-// What a call hands back; the wrapper reads the four fields by offset.
-struct Result {
-  std::uint32_t status;      // 0 ok, 1 ill-formed input or NUL, 2 out of memory, 3 bad lang
-  std::uint32_t invalid_at;  // with status 1: the byte offset
-  char* data;                // the output, malloc'd
-  std::uint32_t size;
-};
-
-// The output, grown by doubling in the module's heap.
-struct Growing {
-  char* data = nullptr;
-  std::size_t size = 0;
-  std::size_t capacity = 0;
-
-  static bool write(void* context, const char* bytes, std::size_t n) {
-    auto* g = static_cast<Growing*>(context);
-    if (n > g->capacity - g->size) {
-      std::size_t want = g->capacity == 0 ? 4096 : g->capacity;
-      while (want - g->size < n) want *= 2;
-      char* bigger = static_cast<char*>(std::realloc(g->data, want));
-      if (bigger == nullptr) return false;
-      g->data = bigger;
-      g->capacity = want;
-    }
-    std::memcpy(g->data + g->size, bytes, n);
-    g->size += n;
-    return true;
-  }
-};
+using vorn_wasm::Growing;
+using vorn_wasm::Result;
 
 // Makes JSON Lines that follow a "[" in `out` one JSON array: a line feed
 // never stands inside a JSON string, so each one ends an element and

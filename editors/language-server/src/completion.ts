@@ -4,7 +4,7 @@
 
 import { CompletionItemKind, type CompletionItem, type CompletionList, type Position } from 'vscode-languageserver';
 import { emojis } from 'vorn';
-import type { VornDocument } from './document.js';
+import { BLOCKS, type VornDocument } from './document.js';
 import { unitsOf, type Encoding } from './positions.js';
 
 /** Words a fence commonly names; any word of letters, digits and _ + - . # is taken. */
@@ -16,7 +16,6 @@ export const LANGUAGES = [
 ];
 
 const MAX_ITEMS = 100;
-const BLOCKS = new Set(['CODEBLOCK', 'NOTE', 'WARNING']);
 const emojiName = /(?:^|[^A-Za-z0-9_+\-:])(:([A-Za-z0-9_+\-]*))$/;
 const fenceWord = /^```([A-Za-z0-9_+\-.#]*)$/;
 

@@ -82,19 +82,24 @@ export class Chunk {
 
   /** The line of the chunk that offset `at` is on. */
   lineOf(at: number): number {
-    const starts = this.lineStarts();
-    let lo = 0;
-    let hi = starts.length - 1;
-    while (lo < hi) {
-      const mid = (lo + hi + 1) >> 1;
-      if (starts[mid] <= at) lo = mid;
-      else hi = mid - 1;
-    }
-    return lo;
+    return lastAtMost(this.lineStarts(), at);
   }
 }
 
-const BLOCKS = new Set(['CODEBLOCK', 'NOTE', 'WARNING']);
+/** The index of the last of the sorted `values` that is at most `x` (0 when none is). */
+export function lastAtMost(values: readonly number[], x: number): number {
+  let lo = 0;
+  let hi = values.length - 1;
+  while (lo < hi) {
+    const mid = (lo + hi + 1) >> 1;
+    if (values[mid] <= x) lo = mid;
+    else hi = mid - 1;
+  }
+  return lo;
+}
+
+/** The objects that span lines: code, note and warning blocks. */
+export const BLOCKS: ReadonlySet<string> = new Set(['CODEBLOCK', 'NOTE', 'WARNING']);
 
 export class VornDocument {
   chunks: Chunk[];
@@ -179,10 +184,7 @@ export class VornDocument {
 
   /** Every chunk with its place, in order. */
   *each(): Generator<ChunkPlace> {
-    const [lines, offsets] = this.places();
-    for (let i = 0; i < this.chunks.length; i++) {
-      yield { chunk: this.chunks[i], index: i, line: lines[i], offset: offsets[i] };
-    }
+    for (let i = 0; i < this.chunks.length; i++) yield this.place(i);
   }
 
   get lineCount(): number {
@@ -194,28 +196,17 @@ export class VornDocument {
 
   /** The chunk that line `line` starts in (the last one for a line past the end). */
   chunkOfLine(line: number): ChunkPlace {
-    const [lines, offsets] = this.places();
-    let lo = 0;
-    let hi = lines.length - 1;
-    while (lo < hi) {
-      const mid = (lo + hi + 1) >> 1;
-      if (lines[mid] <= line) lo = mid;
-      else hi = mid - 1;
-    }
-    return { chunk: this.chunks[lo], index: lo, line: lines[lo], offset: offsets[lo] };
+    return this.place(lastAtMost(this.places()[0], line));
   }
 
   /** The chunk that document offset `at` lies in (an offset at a chunk's start: that chunk). */
   chunkOfOffset(at: number): ChunkPlace {
+    return this.place(lastAtMost(this.places()[1], at));
+  }
+
+  private place(i: number): ChunkPlace {
     const [lines, offsets] = this.places();
-    let lo = 0;
-    let hi = offsets.length - 1;
-    while (lo < hi) {
-      const mid = (lo + hi + 1) >> 1;
-      if (offsets[mid] <= at) lo = mid;
-      else hi = mid - 1;
-    }
-    return { chunk: this.chunks[lo], index: lo, line: lines[lo], offset: offsets[lo] };
+    return { chunk: this.chunks[i], index: i, line: lines[i], offset: offsets[i] };
   }
 
   /**

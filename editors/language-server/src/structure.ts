@@ -2,7 +2,7 @@
 // level, and folding ranges for blocks and header sections.
 
 import { FoldingRangeKind, SymbolKind, type DocumentSymbol, type FoldingRange } from 'vscode-languageserver';
-import type { Chunk, VornDocument } from './document.js';
+import { BLOCKS, type Chunk, type ChunkPlace, type VornDocument } from './document.js';
 import { PositionMapper, type Encoding } from './positions.js';
 
 interface Header {
@@ -18,7 +18,6 @@ interface Block {
   endLine: number;
 }
 
-const BLOCKS = new Set(['CODEBLOCK', 'NOTE', 'WARNING']);
 
 function headersOf(c: Chunk): Header[] {
   let headers = c.derived.get('headers') as Header[] | undefined;
@@ -55,7 +54,7 @@ function blocksOf(c: Chunk): Block[] {
 
 interface PlacedHeader extends Header {
   docLine: number;
-  place: Parameters<PositionMapper['at']>[0];
+  place: ChunkPlace;
 }
 
 function allHeaders(doc: VornDocument): PlacedHeader[] {

@@ -19,8 +19,7 @@ namespace vorn {
 namespace {
 
 using render_detail::code_language;
-using render_detail::emoji_count;
-using render_detail::emoji_name_at;
+using render_detail::for_each_emoji;
 using render_detail::find_emoji;
 using render_detail::line_at;
 using render_detail::link_url_kept;
@@ -99,22 +98,37 @@ std::size_t distance(std::string_view a, std::string_view b, std::size_t limit) 
 }
 
 // Up to three known names nearest to `name`: those it starts (a name typed
-// in part), then the closest by edit distance.
+// in part), then the closest by edit distance; the shorter first, then in
+// name order.
 std::vector<std::string_view> nearest_emoji(std::string_view name) {
-  std::vector<std::pair<std::size_t, std::string_view>> near;
+  struct Near {
+    std::size_t distance;
+    std::string_view name;
+    bool before(const Near& o) const {
+      if (distance != o.distance) return distance < o.distance;
+      if (name.size() != o.name.size()) return name.size() < o.name.size();
+      return name < o.name;
+    }
+  };
+  // The best three so far, best first: an insertion, not a sort of every
+  // near name (which also costs the npm module a sort's code).
+  Near best[3];
+  std::size_t kept = 0;
   const std::size_t limit = name.size() <= 3 ? 1 : 2;
-  for (std::size_t i = 0; i < emoji_count; ++i) {
-    const std::string_view known = emoji_name_at(i);
+  for_each_emoji([&](std::string_view known, std::string_view) {
     const std::size_t d = known.starts_with(name) ? 0 : distance(name, known, limit);
-    if (d <= limit) near.emplace_back(d, known);
-  }
-  std::sort(near.begin(), near.end(), [](const auto& a, const auto& b) {
-    if (a.first != b.first) return a.first < b.first;
-    if (a.second.size() != b.second.size()) return a.second.size() < b.second.size();
-    return a.second < b.second;
+    if (d > limit) return;
+    const Near near{d, known};
+    std::size_t i = kept < 3 ? kept++ : 3;
+    if (i == 3) {
+      if (!near.before(best[2])) return;
+      i = 2;
+    }
+    for (; i > 0 && near.before(best[i - 1]); --i) best[i] = best[i - 1];
+    best[i] = near;
   });
   std::vector<std::string_view> names;
-  for (std::size_t i = 0; i < near.size() && i < 3; ++i) names.push_back(near[i].second);
+  for (std::size_t i = 0; i < kept; ++i) names.push_back(best[i].name);
   return names;
 }
 

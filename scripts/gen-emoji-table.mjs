@@ -2,11 +2,10 @@
 // Generates render/emoji_table.cpp from the gemoji database (npm package
 // `gemoji`, MIT licence; pinned in package.json): every name with its emoji,
 // sorted by name so that a lookup is a binary search that allocates nothing.
-// The entries are packed into one string, each name followed by its emoji,
-// with a 16-bit start and an 8-bit name length an entry: a table of two
-// string views an entry would be as large as the text it points into in
-// WebAssembly (twice as large natively), and the npm package carries every
-// byte of it.
+// The entries are one string of lines, each a name, a space and its emoji:
+// lines sorted by name can be searched by byte offset, so no table of starts
+// is needed (one would take more room, after compression, than the names
+// themselves), and the npm package carries every byte of it.
 //
 //   npm ci && node scripts/gen-emoji-table.mjs > render/emoji_table.cpp
 import { readFileSync } from 'node:fs';
@@ -54,46 +53,16 @@ out.push('#include "emoji.hpp"');
 out.push('');
 out.push('namespace vorn::render_detail {');
 out.push('');
-const starts = [];
-const nameSizes = [];
-let at = 0;
+// No name holds a space or a line feed, and no emoji either: the two
+// separators are unambiguous.
 for (const [name, emoji] of pairs) {
-  const n = Buffer.byteLength(name, 'utf8');
-  if (n > 255) throw new Error(`emoji name too long: ${name}`);
-  starts.push(at);
-  nameSizes.push(n);
-  at += n + Buffer.byteLength(emoji, 'utf8');
+  if (/[ \n]/.test(name) || /[ \n]/.test(emoji)) throw new Error(`separator in emoji entry ${name}`);
 }
-starts.push(at);
-if (at > 0xffff) throw new Error(`emoji text of ${at} bytes passes 16-bit starts`);
-// Rows of numbers, as clang-format would leave them.
-const rows = (values) => {
-  const lines = [];
-  let line = '   ';
-  for (const v of values) {
-    const item = ` ${v},`;
-    if (line.length + item.length > 100) {
-      lines.push(line);
-      line = '   ';
-    }
-    line += item;
-  }
-  if (line.trim()) lines.push(line);
-  return lines;
-};
-out.push(`const std::size_t emoji_count = ${pairs.length};`);
-out.push('');
+const size = pairs.reduce((n, [name, emoji]) => n + Buffer.byteLength(`${name} ${emoji}\n`, 'utf8'), 0);
 out.push('const char emoji_text[] =');
-for (const [name, emoji] of pairs) out.push(`    ${cString(name)} ${cString(emoji)}`);
+for (const [name, emoji] of pairs) out.push(`    ${cString(name + ' ')} ${cString(emoji + '\n')}`);
 out.push('    ;');
-out.push('');
-out.push(`const std::uint16_t emoji_start[${starts.length}] = {`);
-out.push(...rows(starts));
-out.push('};');
-out.push('');
-out.push(`const std::uint8_t emoji_name_size[${nameSizes.length}] = {`);
-out.push(...rows(nameSizes));
-out.push('};');
+out.push(`const std::size_t emoji_text_size = ${size};`);
 out.push('');
 out.push('}  // namespace vorn::render_detail');
 process.stdout.write(out.join('\n') + '\n');

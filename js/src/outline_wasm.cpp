@@ -156,14 +156,15 @@ __attribute__((used)) Result* vjs_emoji_table() {
   Growing json;
   rd::Output out(vorn::RenderSink{&json, &Growing::write});
   out.put('[');
-  for (std::size_t i = 0; i < rd::emoji_count; ++i) {
-    const std::string_view name = rd::emoji_name_at(i);
-    out.put(i == 0 ? "[\"" : ",[\"");
+  bool first = true;
+  rd::for_each_emoji([&](std::string_view name, std::string_view emoji) {
+    out.put(first ? "[\"" : ",[\"");
+    first = false;
     out.put(name);
     out.put("\",\"");
-    out.put(rd::find_emoji(name));
+    out.put(emoji);
     out.put("\"]");
-  }
+  });
   out.put(']');
   out.flush();
   return hand_back(result, json, !out.failed());

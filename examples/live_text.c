@@ -12,7 +12,8 @@ static int write_stdout(void *context, const char *bytes, size_t size) {
 }
 
 int main(void) {
-  vorn_render_options options = {VORN_RENDER_TEXT, 0, NULL, NULL, 0, 0, NULL, 0, 0};
+  /* Fields by name: the struct grows at its end from one release to the next. */
+  vorn_render_options options = {.format = VORN_RENDER_TEXT};
   int status = VORN_RENDER_OK;
   size_t bad = 0;
   char piece[4096];

@@ -22,7 +22,7 @@ int main(void) {
     }
   }
   if (text == NULL) return 1;
-  vorn_render_options options = {VORN_RENDER_HTML, 1, NULL, NULL, 0, 0, "en", 0, 0};
+  vorn_render_options options = {.format = VORN_RENDER_HTML, .standalone = 1, .lang = "en"};
   size_t bad = 0;
   const int status = vorn_render(text, size, &options, write_stdout, NULL, &bad);
   free(text);

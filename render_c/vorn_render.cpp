@@ -41,6 +41,7 @@ bool convert(const vorn_render_options* options, vorn::RenderOptions& o) {
   o.lang = options->lang != nullptr ? options->lang : "";
   o.exact = options->exact != 0;
   o.links = options->links != 0;
+  o.merge_text = options->merge_text != 0;
   return true;
 }
 

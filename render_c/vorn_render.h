@@ -60,6 +60,9 @@ typedef struct vorn_render_options {
                         reading (every ":" an emoji, every "[" a link; see vorn-render(1)) */
   int links;         /* text: non-zero puts a link's address after its text, " (URL)",
                         where the text does not already say it and the URL is kept */
+  int merge_text;    /* JSON: non-zero gives a line's consecutive plain characters as one
+                        {"type":"TEXT","text":"..."} object (with its range under
+                        `sourcepos`) instead of one CHAR object each */
 } vorn_render_options;
 
 /*

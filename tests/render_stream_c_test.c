@@ -148,6 +148,7 @@ static void random_documents(void) {
       o.format = formats[f];
       o.sourcepos = n % 2;
       o.exact = n % 3 == 0;
+      o.merge_text = n % 4 < 2; /* JSON's plain-text runs; the other formats ignore it */
       check_stream(doc, size, &o, 1);
       check_stream(doc, size, &o, 7);
     }

@@ -31,7 +31,8 @@ std::string render_c(const std::string& text, const vorn::RenderOptions& o, int*
                               o.unsafe,
                               o.lang.empty() ? nullptr : o.lang.data(),
                               o.exact,
-                              o.links};
+                              o.links,
+                              o.merge_text};
   size_t bad = 0;
   *status = vorn_render(
       text.data(), text.size(), &c,
@@ -266,8 +267,6 @@ TEST(Rendering, PositionsCountTheCallersUnit) {
   }
 }
 
-// The page's language tag: written as given when well-formed, refused by
-// every interface otherwise, before anything is written.
 // merge_text: each line's runs of CHAR objects as one TEXT object, its text
 // their characters and its range from the first one's begin to the last
 // one's end; every other object as it was.
@@ -297,6 +296,9 @@ TEST(Rendering, MergeTextJoinsEachRunOfCharacters) {
     o.sourcepos = true;
     o.merge_text = true;
     EXPECT_EQ(vorn::render_to_string(c.in, o), c.out) << c.in;
+    int status = -1;
+    EXPECT_EQ(render_c(c.in, o, &status), c.out) << c.in << " (C)";
+    EXPECT_EQ(status, VORN_RENDER_OK);
   }
   // On every case document: the TEXT objects are the CHAR runs, joined.
   for (const auto& rc : vorn::test::read_render_cases(VORN_CASES_DIR "/rendering.txt")) {
@@ -322,6 +324,8 @@ TEST(Rendering, MergeTextJoinsEachRunOfCharacters) {
   }
 }
 
+// The page's language tag: written as given when well-formed, refused by
+// every interface otherwise, before anything is written.
 TEST(Rendering, LanguageTagIsCheckedEverywhere) {
   const char* good[] = {"en",        "pt-BR",     "zh-Hant-TW", "de-CH-1996",
                         "x-klingon", "sgn-BE-FR", "EN-gb"};
@@ -337,7 +341,7 @@ TEST(Rendering, LanguageTagIsCheckedEverywhere) {
   vorn::RenderResult result;
   EXPECT_EQ(vorn::render_to_string("# x", o, &result), "");
   EXPECT_EQ(result.status, vorn::RenderStatus::invalid_lang);
-  const vorn_render_options c{VORN_RENDER_HTML, 1, nullptr, nullptr, 0, 0, "en us", 0, 0};
+  const vorn_render_options c{VORN_RENDER_HTML, 1, nullptr, nullptr, 0, 0, "en us", 0, 0, 0};
   int calls = 0;
   EXPECT_EQ(vorn_render(
                 "x", 1, &c, [](void* n, const char*, size_t) { return ++*static_cast<int*>(n), 0; },
@@ -509,7 +513,7 @@ TEST(RenderLibrary, RefusesIllFormedInputAndStopsOnWriteError) {
   EXPECT_EQ(vorn_render(nullptr, 0, nullptr, never, nullptr, nullptr), VORN_RENDER_OK);
   EXPECT_EQ(vorn_render(nullptr, 1, nullptr, never, nullptr, nullptr), VORN_RENDER_BAD_ARGUMENT);
   EXPECT_EQ(vorn_render("a", 1, nullptr, nullptr, nullptr, nullptr), VORN_RENDER_BAD_ARGUMENT);
-  vorn_render_options bad_format{7, 0, nullptr, nullptr, 0, 0, nullptr, 0, 0};
+  vorn_render_options bad_format{7, 0, nullptr, nullptr, 0, 0, nullptr, 0, 0, 0};
   EXPECT_EQ(vorn_render("a", 1, &bad_format, never, nullptr, nullptr), VORN_RENDER_BAD_ARGUMENT);
   EXPECT_STREQ(vorn_render_version(), VORN_RENDER_VERSION_STRING);
 }

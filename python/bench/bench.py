@@ -9,7 +9,8 @@ python/requirements.txt): out/python-venv/bin/python python/bench/bench.py
 - whole: render_html on each corpus whole (20 MB), against pyromark and cmarkgfm; markdown-it-py and
   mistune on its first 1 MB (they take seconds a megabyte). Throughput in MB/s, ratios to vorn.
 - messages: the corpus cut into messages of about 120 bytes, one call each, 100,000 of them.
-- threads: the corpora cut into 64 KB documents, rendered by 1 thread and by 2 threads.
+- threads: the corpora cut into documents of 1, 16 and 64 KB, rendered by 1 thread and by 2 threads, beside
+  hashlib.sha256; and how much of its speed a pure-Python thread keeps while another thread renders.
 - arrow: vorn.arrow.render_text over 1,000,000 messages in a pyarrow array, against a Python loop
   calling render_text: over a list of str ready made, and over the array (to_pylist, the loop,
   pa.array of the results: the same work as vorn.arrow's).
@@ -22,6 +23,7 @@ import argparse
 import gc
 import lzma
 import statistics
+import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
@@ -144,6 +146,40 @@ def bench_messages(texts: dict[str, str], rounds: int) -> None:
         )
 
 
+def python_steps(seconds: float) -> int:
+    """How far a pure-Python loop gets in `seconds`: it needs the GIL all the while."""
+    n = 0
+    end = time.perf_counter() + seconds
+    while time.perf_counter() < end:
+        for _ in range(100):
+            n += 1
+    return n
+
+
+def bystander_share(work: Callable[[object], object], items: list, rounds: int) -> float:
+    """The share of its speed alone that a pure-Python thread keeps while another thread calls `work` on
+    `items` over and over: what of each call holds the GIL, as the rest of a program feels it."""
+    shares = []
+    for _ in range(rounds):
+        alone = python_steps(0.2)
+        stop = threading.Event()
+
+        def busy() -> None:
+            while not stop.is_set():
+                for item in items:
+                    work(item)
+                    if stop.is_set():
+                        break
+
+        thread = threading.Thread(target=busy)
+        thread.start()
+        time.sleep(0.02)
+        shares.append(python_steps(0.2) / alone)
+        stop.set()
+        thread.join()
+    return statistics.median(shares)
+
+
 def bench_threads(texts: dict[str, str], rounds: int) -> None:
     import hashlib
 
@@ -174,6 +210,8 @@ def bench_threads(texts: dict[str, str], rounds: int) -> None:
         report(f"{len(documents)} documents of {piece // 1024} KB, {size / 1e6:.1f} MB", medians, size)
         print(f"    2 threads: vorn x{medians['vorn, 1 thread'] / medians['vorn, 2 threads']:.2f}, "
               f"sha256 x{medians['sha256, 1 thread'] / medians['sha256, 2 threads']:.2f} the throughput of 1")
+        print(f"    a Python thread beside 1 calling thread keeps {bystander_share(vorn.render_html, documents[:400], rounds):.2f} "
+              f"of its speed (sha256: {bystander_share(sha, encoded[:400], rounds):.2f})")
 
 
 def bench_arrow(texts: dict[str, str], rounds: int) -> None:

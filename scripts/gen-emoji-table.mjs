@@ -2,10 +2,11 @@
 // Generates render/emoji_table.cpp from the gemoji database (npm package
 // `gemoji`, MIT licence; pinned in package.json): every name with its emoji,
 // sorted by name so that a lookup is a binary search that allocates nothing.
-// The entries are one string of lines, each a name, a space and its emoji:
-// lines sorted by name can be searched by byte offset, so no table of starts
-// is needed (one would take more room, after compression, than the names
-// themselves), and the npm package carries every byte of it.
+// The entries are one string of lines, each a name, a space and its emoji,
+// with the start of every 8th line: a lookup searches those, then reads at
+// most 8 lines. A start for every line would take more room, once
+// compressed, than the names themselves, and the npm package carries every
+// byte of it.
 //
 //   npm ci && node scripts/gen-emoji-table.mjs > render/emoji_table.cpp
 import { readFileSync } from 'node:fs';
@@ -58,11 +59,33 @@ out.push('');
 for (const [name, emoji] of pairs) {
   if (/[ \n]/.test(name) || /[ \n]/.test(emoji)) throw new Error(`separator in emoji entry ${name}`);
 }
-const size = pairs.reduce((n, [name, emoji]) => n + Buffer.byteLength(`${name} ${emoji}\n`, 'utf8'), 0);
+const starts = [];
+let size = 0;
+for (const [i, [name, emoji]] of pairs.entries()) {
+  if (i % 8 === 0) starts.push(size);
+  size += Buffer.byteLength(`${name} ${emoji}\n`, 'utf8');
+}
+if (size > 0xffff) throw new Error(`emoji text of ${size} bytes passes 16-bit starts`);
 out.push('const char emoji_text[] =');
 for (const [name, emoji] of pairs) out.push(`    ${cString(name + ' ')} ${cString(emoji + '\n')}`);
 out.push('    ;');
 out.push(`const std::size_t emoji_text_size = ${size};`);
+out.push('');
+out.push(`const std::size_t emoji_sample_count = ${starts.length};`);
+out.push(`const std::uint16_t emoji_sample_start[${starts.length}] = {`);
+{
+  let line = '   ';
+  for (const v of starts) {
+    const item = ` ${v},`;
+    if (line.length + item.length > 100) {
+      out.push(line);
+      line = '   ';
+    }
+    line += item;
+  }
+  if (line.trim()) out.push(line);
+}
+out.push('};');
 out.push('');
 out.push('}  // namespace vorn::render_detail');
 process.stdout.write(out.join('\n') + '\n');

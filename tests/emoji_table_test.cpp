@@ -39,7 +39,7 @@ TEST(EmojiTable, EveryNameFindsItsEmojiAndNothingElseIsFound) {
   EXPECT_EQ(find_emoji("smile"), "\xF0\x9F\x98\x84");
   EXPECT_EQ(find_emoji("+1"), "\xF0\x9F\x91\x8D");  // the first entry
   EXPECT_EQ(find_emoji("zzz"), "\xF0\x9F\x92\xA4");  // the last
-  for (const char* none : {"", " ", "\n", "!", "zzzz", "~", "smile ", "smile\n"}) {
+  for (const char* none : {"", " ", "\n", "!", "zzzz", "~", "smile ", "smile\n", "smile\t", "+1\x1f", "\x7f"}) {
     EXPECT_EQ(find_emoji(none), "") << none;
   }
 }

@@ -74,11 +74,7 @@ inline std::string_view find_emoji(std::string_view name) noexcept {
   for (int line = 0; line < 8 && at < emoji_text_size; ++line) {
     const int order = compare_emoji_name(at, name, &end);
     if (order > 0) break;
-    if (order == 0) {
-      std::size_t stop = end + 1;
-      while (emoji_text[stop] != '\n') ++stop;
-      return {emoji_text + end + 1, stop - end - 1};
-    }
+    if (order == 0) return emoji_entry(at).emoji;
     at = end;
     while (emoji_text[at++] != '\n') {
     }
